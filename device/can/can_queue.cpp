@@ -21,36 +21,47 @@ bool valid(int port) {
     return port >= 0 && port < CAN_PORT_COUNT;
 }
 
+// The read word of a ring: the read index in the low 16 bits, the count of
+// replacements above it (odd while one is under way).
+constexpr uint64_t READ_INDEX_MASK = 0xFFFF;
+constexpr uint64_t REPLACE_STEP = uint64_t{1} << 16;
+
+uint16_t read_index(uint64_t word) {
+    return static_cast<uint16_t>(word & READ_INDEX_MASK);
+}
+
+bool replacing(uint64_t word) {
+    return (word & REPLACE_STEP) != 0;
+}
+
 /* Slot copies of the transmit rings, word and byte atomics so that a copy
- * that races with a replacement is detected by the sequence counter
- * instead of being undefined. The release stores keep the counter's odd
- * value ahead of the new bytes, and the acquire loads keep the counter's
- * second reading behind the bytes read: the sequence lock needs no
- * fences. */
+ * that races with a replacement is well defined; such a copy is thrown away
+ * because the compare-and-swap that would take it fails. */
 void frame_store(CanFrame* slot, const CanFrame& f) {
-    std::atomic_ref<uint32_t>(slot->id_word).store(f.id_word, std::memory_order_release);
-    std::atomic_ref<uint8_t>(slot->control).store(f.control, std::memory_order_release);
+    std::atomic_ref<uint32_t>(slot->id_word).store(f.id_word, std::memory_order_relaxed);
+    std::atomic_ref<uint8_t>(slot->control).store(f.control, std::memory_order_relaxed);
     for (int i = 0; i < 8; ++i)
-        std::atomic_ref<uint8_t>(slot->data[i]).store(f.data[i], std::memory_order_release);
+        std::atomic_ref<uint8_t>(slot->data[i]).store(f.data[i], std::memory_order_relaxed);
 }
 
 void frame_load(CanFrame* slot, CanFrame* f) {
-    f->id_word = std::atomic_ref<uint32_t>(slot->id_word).load(std::memory_order_acquire);
-    f->control = std::atomic_ref<uint8_t>(slot->control).load(std::memory_order_acquire);
+    f->id_word = std::atomic_ref<uint32_t>(slot->id_word).load(std::memory_order_relaxed);
+    f->control = std::atomic_ref<uint8_t>(slot->control).load(std::memory_order_relaxed);
     for (int i = 0; i < 8; ++i)
-        f->data[i] = std::atomic_ref<uint8_t>(slot->data[i]).load(std::memory_order_acquire);
+        f->data[i] = std::atomic_ref<uint8_t>(slot->data[i]).load(std::memory_order_relaxed);
 }
 
 void reset_ring(CanRing& ring) {
     ring.write = 0;
     ring.read = 0;
+    ring.replaced = 0;
 }
 
 void drain_adapter(int port) {
     CanRing& ring = qs().rx[port];
     for (;;) {
         const uint16_t next = step(ring.write);
-        if (next == ring.read) return; // full: the rest stays in the adapter
+        if (next == read_index(ring.read)) return; // full: the rest stays in the adapter
         // A fresh message each time: an adapter writes only the data bytes
         // within the dlc, and nothing of the previous frame may show.
         CanMessage m{};
@@ -65,8 +76,8 @@ void drain_adapter(int port) {
 
 void dispatch(int port) {
     CanRing& ring = qs().rx[port];
-    while (ring.read != ring.write) {
-        const uint16_t at = step(ring.read);
+    while (read_index(ring.read) != ring.write) {
+        const uint16_t at = step(read_index(ring.read));
         ring.read = at;
         CanFrame* f = &ring.slot[at];
         const uint8_t dlc = f->control >> 4;
@@ -87,29 +98,37 @@ void dispatch(int port) {
     }
 }
 
-/* Send what the port's transmit ring holds. A frame that can_send is
- * rewriting right now stays for the next pass; the tick is never waited
- * for. */
-void drain_ring(int port) {
-    CanRing& ring = qs().tx[port];
+/* Take the oldest frame of a transmit ring. The take is the
+ * compare-and-swap of the read word: it fails when the tick has started or
+ * finished a replacement since the word was read, and the copy, which may
+ * be of the frame before, is made again. A replacement under way leaves
+ * the rest for the next pass; the tick is never waited for. */
+int take(CanRing& ring, CanMessage* out) {
     for (;;) {
-        const uint16_t read = ring.read;
-        if (read == ring.write.load_acquire()) return;
+        uint64_t word = ring.read.load_acquire();
+        if (replacing(word)) return 0;
+        const uint16_t read = read_index(word);
+        if (read == ring.write.load_acquire()) return 0;
         const uint16_t at = step(read);
-        const uint32_t seq = ring.replace_seq.load_acquire();
-        if (seq & 1) return;
         CanFrame f;
         frame_load(&ring.slot[at], &f);
-        if (ring.replace_seq.load() != seq) continue; // replaced while copied: copy again
-        ring.read.store_release(at);
+        if (!ring.read.compare_exchange_acq_rel(word, (word & ~READ_INDEX_MASK) | at)) continue;
 
         CanMessage m{};
         m.id = f.id_word >> 3;
         m.extended = (f.control & CAN_CONTROL_EXTENDED) ? 1 : 0;
         m.dlc = f.control >> 4;
         std::memcpy(m.data, f.data, sizeof m.data);
-        can_transmit(port, &m);
+        *out = m;
+        return 1;
     }
+}
+
+/* Send what the port's transmit ring holds. */
+void drain_ring(int port) {
+    CanMessage m{};
+    while (take(qs().tx[port], &m) == 1)
+        can_transmit(port, &m);
 }
 
 } // namespace
@@ -153,16 +172,17 @@ int can_send(int port, uint32_t id, uint8_t extended, uint8_t dlc, const uint8_t
     CanRing& ring = qs().tx[port];
     const uint16_t write = ring.write;
     const uint16_t next = step(write);
-    if (next == ring.read.load_acquire()) {
-        // Full: the newest queued frame is replaced where it stands.
-        const uint32_t seq = ring.replace_seq;
-        ring.replace_seq = seq + 1;
+    uint64_t word = ring.read.load_acquire();
+    // Full: the newest queued frame is replaced where it stands, unless the
+    // pass takes a frame first, which leaves room to queue this one.
+    if (next == read_index(word) && ring.read.compare_exchange_acq_rel(word, word + REPLACE_STEP)) {
         frame_store(&ring.slot[write], f);
-        ring.replace_seq.store_release(seq + 2);
-    } else {
-        frame_store(&ring.slot[next], f);
-        ring.write.store_release(next); // only once the slot is complete
+        ring.read.store_release(word + 2 * REPLACE_STEP);
+        ring.replaced = ring.replaced + 1;
+        return 1;
     }
+    frame_store(&ring.slot[next], f);
+    ring.write.store_release(next); // only once the slot is complete
     return 1;
 }
 
@@ -178,7 +198,15 @@ void can_transmit_pass(void) {
         drain_ring(port);
 }
 
+int can_transmit_take(int port, CanMessage* m) {
+    return valid(port) ? take(qs().tx[port], m) : 0;
+}
+
+int can_ring_read_index(const CanRing* ring) {
+    return read_index(ring->read);
+}
+
 int can_ring_count(const CanRing* ring) {
-    const int n = ring->write - ring->read;
+    const int n = ring->write - read_index(ring->read);
     return n < 0 ? n + CAN_RING_SLOTS : n;
 }

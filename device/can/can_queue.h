@@ -7,10 +7,14 @@
 // read most recently; the ring is empty when they are equal, so at most 239
 // frames wait. Receive rings are used by the main loop alone. A transmit
 // ring is filled by can_send in the tick (and at start-up) and drained by
-// the main loop's transmit pass: each index has one writer and is published
-// with release/acquire, and a full ring's newest frame, which can_send
-// replaces in place, is guarded by a sequence counter so that the pass
-// never sends a half-replaced frame.
+// the main loop's transmit pass. The write index has one writer, the tick,
+// and is published with release/acquire once its slot is complete. The read
+// word holds the read index together with a replacement count, odd while
+// can_send rewrites a full ring's newest frame in place: the tick starts a
+// replacement and the pass takes a frame each with one compare-and-swap of
+// that word, so that of the two only one can have the newest slot. The
+// pass never sends a half-replaced frame, and a frame queued while the pass
+// takes the slot it would replace is queued behind it instead of lost.
 #include <cstdint>
 
 #include "device/can/can_adapter.h"
@@ -34,8 +38,8 @@ static_assert(sizeof(CanFrame) == 16, "a ring slot is 16 bytes");
 struct CanRing {
     CanFrame slot[CAN_RING_SLOTS] = {}; // the frames
     SharedVar<uint16_t> write;          // slot written most recently
-    SharedVar<uint16_t> read;           // slot read most recently
-    SharedVar<uint32_t> replace_seq;    // odd while can_send rewrites the newest frame in place
+    SharedVar<uint64_t> read;           // bits 0-15 slot read most recently, above: replacement count
+    SharedVar<uint64_t> replaced;       // frames dropped by a replacement (tick only)
 };
 
 /* Adapter of a port as the host chose it, applied by can_queues_init. */
@@ -69,5 +73,11 @@ int can_send(int port, uint32_t id, uint8_t extended, uint8_t dlc, const uint8_t
 void can_receive_pass(void);
 /* Send every queued frame, port 0 first. Refused frames are dropped. */
 void can_transmit_pass(void);
+/* Take the oldest queued frame of a port's transmit ring, as the transmit
+ * pass does: 1 with the frame in m, 0 when the ring is empty or can_send is
+ * replacing its newest frame right now (the rest waits for the next pass). */
+int can_transmit_take(int port, CanMessage* m);
+/* The slot a ring read most recently. */
+int can_ring_read_index(const CanRing* ring);
 /* Frames waiting in a ring. */
 int can_ring_count(const CanRing* ring);

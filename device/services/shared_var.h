@@ -39,6 +39,12 @@ template <typename T> class SharedVar {
     bool compare_exchange(T& expected, T desired) noexcept {
         return value_.compare_exchange_strong(expected, desired, std::memory_order_relaxed);
     }
+    /* The same, publishing what was written before it and seeing what the
+     * other side published before its own release (a ring's read word). */
+    bool compare_exchange_acq_rel(T& expected, T desired) noexcept {
+        return value_.compare_exchange_strong(expected, desired, std::memory_order_acq_rel,
+                                              std::memory_order_acquire);
+    }
 
   private:
     std::atomic<T> value_;

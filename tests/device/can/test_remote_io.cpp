@@ -187,7 +187,7 @@ TEST_F(RemoteIoTest, FirstStatusFrameIsQueuedOnTheTwentiethTick) {
     sys_init();
     auto statusQueued = [] {
         const CanRing& r = device_memory.can.queue.tx[0];
-        for (int at = r.read; at != r.write;) {
+        for (int at = can_ring_read_index(&r); at != r.write;) {
             at = at + 1 == CAN_RING_SLOTS ? 0 : at + 1;
             if (r.slot[at].id_word == 0x111u << 3) return true;
         }
