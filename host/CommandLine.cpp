@@ -227,7 +227,8 @@ std::string UsageText() {
     // The option list as Qt lays it out, without its own usage line.
     const QString qtHelp = parser.helpText();
     const qsizetype options = qtHelp.indexOf(QStringLiteral("Options:"));
-    text += "\n" + (options >= 0 ? qtHelp.mid(options) : qtHelp).toStdString();
+    text += '\n'; // appended, not "\n" + ...: GCC 12 at -O2 warns (-Wrestrict, wrongly)
+    text += (options >= 0 ? qtHelp.mid(options) : qtHelp).toStdString();
     return text;
 }
 

@@ -38,8 +38,8 @@ static_assert(sizeof(CanFrame) == 16, "a ring slot is 16 bytes");
 struct CanRing {
     CanFrame slot[CAN_RING_SLOTS] = {}; // the frames
     SharedVar<uint16_t> write;          // slot written most recently
-    SharedVar<uint64_t> read;           // bits 0-15 slot read most recently, above: replacement count
-    SharedVar<uint64_t> replaced;       // frames dropped by a replacement (tick only)
+    SharedVar<uint64_t> read;     // bits 0-15 slot read most recently, above: replacement count
+    SharedVar<uint64_t> replaced; // frames dropped by a replacement (tick only)
 };
 
 /* Adapter of a port as the host chose it, applied by can_queues_init. */

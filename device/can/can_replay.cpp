@@ -90,15 +90,15 @@ int replay_receive(int port, CanMessage* message) {
     ReplayPort& p = rs().port[port];
     if (!p.file) return -1;
     if (!p.pending && !read_next(p)) {
-        // End of the file: start again with a new time origin. One restart
-        // per call, so that a file without a single deliverable record
-        // cannot keep the caller looping.
+        // End of the file: start again with a new time origin, and end this
+        // receive pass here. The next pass plays from the start, so a pass
+        // plays a file at most once: a file whose records are all due at
+        // its start gives one round per pass instead of flooding the pass
+        // with round after round, and a file without a single deliverable
+        // record cannot keep the caller looping.
         const char* path = p.path;
-        if (replay_open(port, path) != 0) {
-            zero_port(p);
-            return -1;
-        }
-        if (!read_next(p)) return -1;
+        if (replay_open(port, path) != 0) zero_port(p);
+        return -1;
     }
     const uint64_t elapsed = static_cast<uint64_t>(sys_time_ms()) * 1000u - p.open_time_us;
     if (elapsed < p.record.due_us) return -1;

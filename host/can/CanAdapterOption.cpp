@@ -58,7 +58,7 @@ bool ParseCanAdapter(const std::string& text, CanPortChoice* choice, std::string
             *error = "cannot read the trace file '" + name + "'";
             return false;
         case REPLAY_FILE_NOT_CTB:
-            *error = "'" + name + "' is not a CTB trace of version 2";
+            *error = std::string(1, '\'').append(name).append("' is not a CTB trace of version 2");
             return false;
         }
     } else if (kind == "socketcan") {

@@ -31,7 +31,10 @@ bool ReadTime(const char* option, const std::string& v, uint32_t* out, std::stri
 std::string Shown(const std::string& dir) {
     std::error_code ec;
     const fs::path absolute = fs::absolute(dir.empty() ? fs::path(".") : fs::path(dir), ec);
-    return "'" + (ec ? dir : absolute.lexically_normal().string()) + "'";
+    std::string text(1, '\''); // appended, not "'" + ...: see UsbStick.cpp
+    text += ec ? dir : absolute.lexically_normal().string();
+    text += '\'';
+    return text;
 }
 } // namespace
 
@@ -124,6 +127,16 @@ void ScheduleUsbStick(HeadlessRunner* runner, const CommandLineOptions& options,
             failures->push_back(what);
         });
     };
+    // First of all, at 0 ms (right after start-up, before the first tick):
+    // the stick an earlier run left in.
+    runner->Schedule(0, [stick, failures] {
+        bool announced = false;
+        std::string error;
+        if (stick->AnnounceIfInserted(&announced, &error)) return;
+        const std::string what = "the USB stick left in by an earlier run: " + error;
+        std::fprintf(stderr, "pc-simulator: %s\n", what.c_str());
+        failures->push_back(what);
+    });
     for (uint32_t ms : options.usbInsertMs)
         schedule(ms, true);
     for (uint32_t ms : options.usbEjectMs)

@@ -17,8 +17,13 @@ fs::path LinkTarget(const std::string& name) {
     return fs::path("..") / ".." / UsbStick::kSticksFolder / name;
 }
 
+// Appended piece by piece: GCC 12 at -O2 warns (-Wrestrict, wrongly) on
+// "'" + std::string temporaries.
 std::string Quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
+    std::string text(1, '\'');
+    text += path.string();
+    text += '\'';
+    return text;
 }
 } // namespace
 
@@ -55,7 +60,7 @@ bool UsbStick::WriteCommand(const std::string& text, std::string* error) const {
     return true;
 }
 
-bool UsbStick::Insert(std::string* error) {
+bool UsbStick::LinkAndWriteInsertion(std::string* error) {
     std::error_code ec;
     const fs::path folder = Folder();
     fs::create_directories(folder, ec);
@@ -80,7 +85,22 @@ bool UsbStick::Insert(std::string* error) {
         fs::remove(link, ec);
         return false;
     }
+    return true;
+}
+
+bool UsbStick::Insert(std::string* error) {
+    if (!LinkAndWriteInsertion(error)) return false;
     raiseEvent();
+    return true;
+}
+
+bool UsbStick::AnnounceIfInserted(bool* announced, std::string* error) {
+    *announced = IsInserted();
+    if (!*announced) return true;
+    if (!LinkAndWriteInsertion(error)) return false;
+    // No device thread runs yet: the device takes the command now, as its
+    // event step would, so that its first tick already knows the stick.
+    event_command_exchange(EVENT_COMMAND_FILE, EVENT_REPLY_FILE);
     return true;
 }
 

@@ -42,12 +42,22 @@ class UsbStick {
     bool Eject(std::string* error);
     /* The link is in the media root. */
     bool IsInserted() const;
+    /* At start, after the device's start-up and before any device thread
+     * runs: a stick whose link an earlier run left in the media root is
+     * inserted again (the link made afresh, the insertion command written
+     * and taken by the device at once), so that the device knows its name
+     * from its first tick, as it knows a stick that was in when it started,
+     * and the stick's eject, the next insert and their log files go as in
+     * a run where it was inserted. *announced tells whether there was one.
+     * False as for Insert. */
+    bool AnnounceIfInserted(bool* announced, std::string* error);
 
     const std::string& Name() const { return name; }
     std::filesystem::path Folder() const; // usb-sticks/NAME
     std::filesystem::path Link() const;   // rootfs/media/NAME
 
   private:
+    bool LinkAndWriteInsertion(std::string* error);
     bool WriteCommand(const std::string& text, std::string* error) const;
 
     std::filesystem::path base;       // directory holding rootfs/ and usb-sticks/

@@ -99,6 +99,7 @@ void SimHost::OnCreate() {
     SetZoom(zoom);
     SetGrid(gridEnabled, gridWidth);
     runner->Attach(windowSignal, options);
+    AnnounceUsbStickLeftIn();
     UpdateUsbStickMenu();
     runner->StartThreads();
     if (comPortConnected) OpenSerialPortAtStart();

@@ -129,6 +129,7 @@ class SimHost : public QMainWindow {
     void ReportSaveFailure(const QString& path, const std::string& error);
     // Simulate › USB Stick (SimHostUsbStick.cpp).
     void InsertUsbStick();
+    void AnnounceUsbStickLeftIn(); // at start: a stick an earlier run left in
     void EjectUsbStick();
     void UpdateUsbStickMenu();
     // The serial port (SimHostSerial.cpp).

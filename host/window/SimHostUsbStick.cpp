@@ -32,6 +32,18 @@ void SimHost::InsertUsbStick() {
     UpdateUsbStickMenu();
 }
 
+void SimHost::AnnounceUsbStickLeftIn() {
+    bool announced = false;
+    std::string error;
+    if (!usbStick->AnnounceIfInserted(&announced, &error)) {
+        Report(this,
+               QStringLiteral("The USB stick %1, left in by an earlier run, could not be inserted "
+                              "again.")
+                   .arg(QString::fromStdString(usbStick->Name())),
+               error);
+    }
+}
+
 void SimHost::EjectUsbStick() {
     std::string error;
     if (!usbStick->Eject(&error)) {

@@ -93,13 +93,15 @@ TEST_F(ReplayTest, RecordsComeAtTheirTimeAndPlaybackRestarts) {
     EXPECT_TRUE(Drain().empty()) << "due at 1.5 s, not earlier";
     svc_clock_advance(1);
     // The second record, and then the end of the file reopens it with the
-    // clock of now as the origin: the first record again at once, the
-    // second 1.5 s later.
+    // clock of now as the origin and ends the pass: the first record again
+    // in the next pass, the second 1.5 s later.
     got = Drain();
-    ASSERT_EQ(got.size(), 2u);
+    ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].id, 0x200u);
     EXPECT_EQ(got[0].timestamp_us, 1500000u);
-    EXPECT_EQ(got[1].id, 0x100u);
+    got = Drain();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].id, 0x100u);
     svc_clock_advance(1499);
     EXPECT_TRUE(Drain().empty());
     svc_clock_advance(1);
@@ -115,8 +117,13 @@ TEST_F(ReplayTest, FlagsSkipAndMarkExtended) {
         .Record(0, 0x333, REPLAY_FLAG_SKIP | REPLAY_FLAG_EXTENDED, 8)
         .Record(0, 0x444, 0, 12); // a dlc above 8 is taken as 8
     ASSERT_EQ(OpenWith(file), 0);
-    // Everything is due at once, so playback goes round and round.
-    const std::vector<CanMessage> got = Drain(6);
+    // Everything is due at once, so playback goes round and round, one
+    // round per pass.
+    std::vector<CanMessage> got;
+    for (int pass = 0; pass < 3; ++pass) {
+        const std::vector<CanMessage> round = Drain();
+        got.insert(got.end(), round.begin(), round.end());
+    }
     ASSERT_EQ(got.size(), 6u);
     for (size_t i = 0; i < got.size(); i += 2) {
         EXPECT_EQ(got[i].id, 0x1ABCDEF0u);
@@ -124,6 +131,35 @@ TEST_F(ReplayTest, FlagsSkipAndMarkExtended) {
         EXPECT_EQ(got[i + 1].id, 0x444u);
         EXPECT_EQ(got[i + 1].extended, 0);
         EXPECT_EQ(got[i + 1].dlc, 8);
+    }
+}
+
+/* A file whose records are all due at its start plays one round per
+ * receive pass: each drain is one pass of the port, and a restart waits for
+ * the next one instead of playing the file again and again in the same. */
+TEST_F(ReplayTest, FileDueAtItsStartPlaysOneRoundPerPass) {
+    struct Case {
+        const char* name;
+        ReplayFile file;
+        std::vector<uint32_t> ids; // of one pass
+    };
+    const Case cases[] = {
+        {"one frame", ReplayFile().Record(0, 0x123, 0, 1), {0x123}},
+        {"three frames at once",
+         ReplayFile().Record(0, 1, 0, 1).Record(0, 2, 0, 1).Record(0, 3, 0, 1),
+         {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(OpenWith(c.file), 0);
+        for (int pass = 0; pass < 5; ++pass) {
+            svc_clock_advance(25);
+            std::vector<uint32_t> ids;
+            for (const CanMessage& m : Drain())
+                ids.push_back(m.id);
+            EXPECT_EQ(ids, c.ids) << "pass " << pass;
+        }
+        can_close(0);
     }
 }
 

@@ -114,13 +114,14 @@ TEST(CanTrace, ReplayedRecordingReachesTheFifosOnTimeAndTheTraceShowsItReceived)
 
     // Due 0, 100, 262.5 and 400 ms after the replay opened at start-up: each
     // at the first iteration at or after its time. After the last record
-    // playback starts again at once, so the first one comes again at 400.
+    // playback starts again, in the next receive pass, so the first one
+    // comes again at 425.
     const std::vector<Seen> expected = {
         {25, 0x100, false, {0x01}},
         {100, 0x12345678, true, {0x02, 0x03}},
         {275, 0x101, false, {}},
         {400, 0x7FF, false, {1, 2, 3, 4, 5, 6, 7, 8}},
-        {400, 0x100, false, {0x01}},
+        {425, 0x100, false, {0x01}},
     };
     EXPECT_EQ(fifo, expected);
 

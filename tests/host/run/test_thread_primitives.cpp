@@ -18,8 +18,15 @@ TEST(PeriodicTimer, DropsMissedPeriodsInsteadOfCatchingUp) {
     EXPECT_FALSE(timer.Wait(30)) << "not armed: only the time-out ends the wait";
     timer.Arm(10);
     std::this_thread::sleep_for(55ms); // five periods pass unattended
-    EXPECT_TRUE(timer.Wait(0)) << "the elapsed periods count as one signal";
-    EXPECT_FALSE(timer.Wait(0)) << "and are all consumed by it";
+    const auto before = std::chrono::steady_clock::now();
+    const bool first = timer.Wait(0);
+    const bool second = timer.Wait(0);
+    const auto gap = std::chrono::steady_clock::now() - before;
+    EXPECT_TRUE(first) << "the elapsed periods count as one signal";
+    // Unless this thread lost its core for a whole period between the two.
+    if (gap < 10ms) {
+        EXPECT_FALSE(second) << "and are all consumed by it";
+    }
     EXPECT_TRUE(timer.Wait(100)) << "the next period comes on schedule";
 }
 

@@ -85,9 +85,9 @@ TEST(StorageBase, IsMadeAndCheckedBeforeTheStart) {
     for (const std::string& bad : {(temp / "file").string(), (temp / "file/base").string()}) {
         o.root = bad;
         EXPECT_FALSE(pcsim::PrepareStorageBase(o, &error)) << bad;
-        EXPECT_NE(error.find("'" + fs::path(bad).lexically_normal().string() + "'"),
-                  std::string::npos)
-            << error;
+        const std::string quoted =
+            std::string("'").append(fs::path(bad).lexically_normal().string()).append("'");
+        EXPECT_NE(error.find(quoted), std::string::npos) << error;
     }
 }
 

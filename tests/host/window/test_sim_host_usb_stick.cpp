@@ -89,6 +89,24 @@ class SimHostUsbStickTest : public QObject {
         QVERIFY(fs::is_directory(Under("rootfs/media/disk_sda1")));
     }
 
+    /* A stick an earlier run left in is known to the device from its start,
+     * under its name, and its eject reaches the device as for a stick
+     * inserted in this run. */
+    void aStickLeftInIsKnownFromTheStart() {
+        fs::create_directories(Under("usb-sticks/disk_sda1"));
+        fs::create_directories(Under("rootfs/media"));
+        fs::create_directory_symlink("../../usb-sticks/disk_sda1", Under("rootfs/media/disk_sda1"));
+        host->OnCreate();
+        QVERIFY(ShowsInserted());
+        char name[64] = {};
+        usbstick_name(name, sizeof name);
+        QCOMPARE(QString::fromLatin1(name), QStringLiteral("disk_sda1"));
+        QTRY_COMPARE_WITH_TIMEOUT(usbstick_state(), USB_STATE_PRESENT, 5000);
+        Eject()->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(usbstick_state(), USB_STATE_NONE, 5000);
+        QVERIFY(ShowsEjected());
+    }
+
     void theMenuShowsChangesMadeOutside() {
         host->OnCreate();
         // A link left from an earlier run is an inserted stick.
