@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 
 #include "host/trace/AtomicFile.h"
 #include "host/trace/CtbFormat.h"
@@ -49,6 +50,15 @@ bool ParsePort(const QString& text, int* port) {
         return false;
     }
     return true;
+}
+
+/* Whether out names the file in already is (the same path, a hard link or
+ * a symbolic link to it). Writing out would then replace the input with
+ * what is being made from it. */
+bool SameFile(const std::string& in, const std::string& out) {
+    struct stat a {}, b {};
+    if (::stat(in.c_str(), &a) != 0 || ::stat(out.c_str(), &b) != 0) return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 int Dump(const std::string& path) {
@@ -106,6 +116,9 @@ int main(int argc, char** argv) {
     request.inPath = positional[1].toStdString();
     request.outPath = positional[2].toStdString();
     request.skipBad = parser.isSet(skipBad);
+    if (SameFile(request.inPath, request.outPath))
+        return UsageError("convert: OUT " + request.outPath + " is the input " + request.inPath +
+                          "; writing it would replace the recording: give another OUT");
     for (const auto& [option, format] : {std::pair{&from, &request.from}, std::pair{&to, &request.to}}) {
         if (!parser.isSet(*option)) continue;
         const QString name = parser.value(*option);

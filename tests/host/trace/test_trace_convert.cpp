@@ -248,6 +248,28 @@ TEST_F(TraceConvert, CommandLineMistakesExitWithTwo) {
     EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
 }
 
+TEST_F(TraceConvert, ConvertRefusesAnOutputThatIsItsInput) {
+    // The recording must survive any spelling of its own name as OUT.
+    const std::string recording = ReadFile(kVehicleLog);
+    WriteFile(File("rec.log"), recording);
+    std::filesystem::create_symlink(File("rec.log"), File("link.log"));
+    std::filesystem::create_hard_link(File("rec.log"), File("hard.log"));
+    const std::string outs[] = {File("rec.log"), folder.Path() + "/./rec.log", File("link.log"), File("hard.log")};
+    for (const std::string& out : outs) {
+        const auto r = Tool("convert --to candump " + File("rec.log") + " " + out);
+        EXPECT_EQ(r.status, 2) << out;
+        EXPECT_NE(r.err.find("pcsim-trace: convert: OUT " + out + " is the input"), std::string::npos)
+            << out << ": " << r.err;
+        EXPECT_EQ(ReadFile(File("rec.log")), recording) << out;
+    }
+    // The input named through the link, the file itself as OUT.
+    const auto r = Tool("convert --to candump " + File("link.log") + " " + File("rec.log"));
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(ReadFile(File("rec.log")), recording);
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
 TEST_F(TraceConvert, DumpListsACtbFile) {
     Convert(kVehicleLog, File("one.ctb"), "--port 2");
     auto r = Tool("dump " + File("one.ctb"));
