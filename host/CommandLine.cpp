@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <unistd.h>
 
 #include "device/can/can_library.h"
 
@@ -50,6 +51,7 @@ bool ReadScreenshot(const std::string& v, CommandLineOptions* o, std::string* er
         *error = "--screenshot needs a file name";
         return false;
     }
+    if (!CheckOutputFile("--screenshot", v, error)) return false;
     o->screenshot = v;
     return true;
 }
@@ -202,6 +204,32 @@ void AddOptions(QCommandLineParser* parser) {
 }
 
 } // namespace
+
+bool CheckOutputFile(const std::string& option, const std::string& v, std::string* error) {
+    std::error_code ignored;
+    const std::filesystem::path path(v);
+    if (std::filesystem::is_directory(path, ignored)) {
+        *error = option + ": " + v + " is a directory";
+        return false;
+    }
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    if (!std::filesystem::is_directory(folder, ignored)) {
+        *error = option + ": the folder " + folder.string() + " does not exist";
+        return false;
+    }
+    // An existing file is replaced in place; a new one needs a folder that
+    // may be written in.
+    const bool exists = std::filesystem::exists(path, ignored);
+    if (exists && ::access(path.c_str(), W_OK) != 0) {
+        *error = option + ": cannot write " + v;
+        return false;
+    }
+    if (!exists && ::access(folder.c_str(), W_OK) != 0) {
+        *error = option + ": cannot write in " + folder.string();
+        return false;
+    }
+    return true;
+}
 
 bool ParseMilliseconds(const std::string& text, uint32_t* out) {
     if (text.empty() || text.size() > 12) return false;
