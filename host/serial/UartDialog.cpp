@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -56,9 +57,7 @@ UartDialog::UartDialog(SerialPort& serialPort, const QRect& hostFrame, QWidget* 
     for (int n = 1; n <= kComboPorts; ++n) {
         combo->addItem(QString::number(n), QString::fromStdString(port.DevicePath(n)));
     }
-    combo->setCurrentIndex(port.GetPortNumber() >= 1 && port.GetPortNumber() <= kComboPorts
-                               ? port.GetPortNumber() - 1
-                               : -1);
+    combo->setCurrentIndex(InitialIndex());
     pathLabel = new QLabel(group);
     pathLabel->setObjectName(QStringLiteral("portPath"));
     openButton = new QPushButton(Text(kOpenPort), group);
@@ -97,6 +96,17 @@ UartDialog::UartDialog(SerialPort& serialPort, const QRect& hostFrame, QWidget* 
     adjustSize();
     move(hostFrame.left() + (hostFrame.width() - width()) / 2,
          hostFrame.top() + (hostFrame.height() - height()) / 2);
+}
+
+int UartDialog::InitialIndex() const {
+    const int chosen = port.GetPortNumber();
+    if (chosen >= 1 && chosen <= kComboPorts) return chosen - 1;
+    // No port chosen yet (a first run): the first one whose device file is
+    // there, so that Open Port works at once; COM1 when none is.
+    for (int n = 1; n <= kComboPorts; ++n) {
+        if (QFileInfo::exists(QString::fromStdString(port.DevicePath(n)))) return n - 1;
+    }
+    return 0;
 }
 
 void UartDialog::closeEvent(QCloseEvent* event) {

@@ -160,16 +160,11 @@ class UartDialogTest : public QObject {
             QCOMPARE(view.combo->count(), 10);
             for (int i = 0; i < 10; ++i)
                 QCOMPARE(view.combo->itemText(i), QString::number(i + 1));
-            QCOMPARE(view.combo->currentIndex(), -1); // no port chosen yet
+            QCOMPARE(view.combo->currentIndex(), 0); // first run: COM1, whose device file is there
+            QCOMPARE(view.path->text(), QString::fromStdString(line1->Path()));
             QCOMPARE(view.status->text(), QStringLiteral("COM port closed"));
             QCOMPARE(view.open->text(), QStringLiteral("Open Port"));
             QCOMPARE(view.exit->text(), QStringLiteral("Exit"));
-
-            view.open->click(); // nothing chosen
-            QCOMPARE(view.status->text(), QStringLiteral("COM port closed"));
-            QCOMPARE(view.open->text(), QStringLiteral("Open Port"));
-            QVERIFY2(view.detail->text().contains("no COM port"), qPrintable(view.detail->text()));
-            QVERIFY(!host->Port().IsOpen());
 
             view.combo->setCurrentIndex(2); // COM3: a device file that is not there
             QCOMPARE(view.path->text(), QStringLiteral("/dev/pcsim-no-such-port"));
@@ -197,6 +192,40 @@ class UartDialogTest : public QObject {
         }));
         QVERIFY(pausedWhileOpen);
         QVERIFY2(!host->Runner().IsPaused(), "running again afterwards");
+    }
+
+    void aFirstRunChoosesAPortThatIsThere_data() {
+        QTest::addColumn<QList<int>>("present"); // the COM numbers with a device file
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("COM1 there") << QList<int>{1, 2} << 1;
+        QTest::newRow("COM1 gone, COM4 there") << QList<int>{4, 7} << 4;
+        QTest::newRow("none there") << QList<int>{} << 1;
+    }
+    void aFirstRunChoosesAPortThatIsThere() {
+        QFETCH(QList<int>, present);
+        QFETCH(int, chosen);
+        host.reset();
+        pcsim::CommandLineOptions options = storage.Options();
+        for (int n = 1; n <= 10; ++n) {
+            options.comPaths[n] = present.contains(n) ? (n == chosen ? line1->Path() : line2->Path())
+                                                      : "/dev/pcsim-no-such-port-" + std::to_string(n);
+        }
+        host = std::make_unique<SimHost>(options);
+        host->OnCreate();
+        StderrCapture stderrText;
+        QVERIFY(WithUartDialog([&](QDialog* dialog) {
+            DialogView view(dialog);
+            QCOMPARE(view.combo->currentIndex(), chosen - 1);
+            QCOMPARE(view.path->text(), QString::fromStdString(options.comPaths[chosen]));
+            view.open->click(); // pick nothing, press Open Port
+            if (present.isEmpty()) {
+                QVERIFY2(view.detail->text().contains("/dev/pcsim-no-such-port-1"),
+                         qPrintable(view.detail->text()));
+            } else {
+                QCOMPARE(view.status->text(), QStringLiteral("COM%1 port open").arg(chosen));
+            }
+        }));
+        QCOMPARE(host->Port().IsOpen(), !present.isEmpty());
     }
 
     void closingTheDialogLeavesThePortOpen() {
