@@ -1,6 +1,7 @@
 #include "host/serial/UartDialog.h"
 
 #include <QCloseEvent>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -8,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -58,6 +60,13 @@ UartDialog::UartDialog(SerialPort& serialPort, const QRect& hostFrame, QWidget* 
         combo->addItem(QString::number(n), QString::fromStdString(port.DevicePath(n)));
     }
     combo->setCurrentIndex(InitialIndex());
+    // The list shows the device files beside the numbers: it is as wide as
+    // its widest entry, not as the box that shows only the number.
+    QAbstractItemView* list = combo->view();
+    int listWidth = list->sizeHintForColumn(0) + 2 * list->frameWidth();
+    if (combo->count() > combo->maxVisibleItems())
+        listWidth += list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    list->setMinimumWidth(listWidth);
     pathLabel = new QLabel(group);
     pathLabel->setObjectName(QStringLiteral("portPath"));
     openButton = new QPushButton(Text(kOpenPort), group);
@@ -68,6 +77,9 @@ UartDialog::UartDialog(SerialPort& serialPort, const QRect& hostFrame, QWidget* 
     detail = new QLabel(group);
     detail->setObjectName(QStringLiteral("detail"));
     detail->setWordWrap(true);
+    // The reason can be long (a path, the system's words): it is shown
+    // whole, and can be selected and copied (the label's context menu).
+    detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* grid = new QGridLayout(group);
     grid->addWidget(comLabel, 0, 0);
@@ -84,6 +96,9 @@ UartDialog::UartDialog(SerialPort& serialPort, const QRect& hostFrame, QWidget* 
     buttons->addStretch();
     buttons->addWidget(exitButton);
     auto* layout = new QVBoxLayout(this);
+    // The dialog follows its contents: it grows when a reason appears and
+    // shrinks when it goes.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(group);
     layout->addLayout(buttons);
 

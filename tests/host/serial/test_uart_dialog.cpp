@@ -3,6 +3,7 @@
 // opened again at the next start, a port failure reported, and the device's
 // bytes pumped out while the simulation runs. Pseudo-terminals stand in for
 // the serial lines.
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
@@ -35,6 +36,11 @@ QByteArray Bytes(std::initializer_list<uint8_t> bytes) {
         out.append(static_cast<char>(b));
     return out;
 }
+
+// A device file that is not there, with a name longer than any of the
+// window's widgets is wide.
+const std::string kLongPath = "/dev/serial/by-path/pci-0000:00:14.0-usb-0:2.4.1:1.0-port0-that-was-unplugged-"
+                              "long-ago/and-a-name-longer-than-the-window";
 
 /* The dialog's controls. */
 struct DialogView {
@@ -102,7 +108,8 @@ class UartDialogTest : public QObject {
 
     pcsim::CommandLineOptions Options() const {
         pcsim::CommandLineOptions options;
-        options.comPaths = {{1, line1->Path()}, {2, line2->Path()}, {3, "/dev/pcsim-no-such-port"}};
+        options.comPaths = {
+            {1, line1->Path()}, {2, line2->Path()}, {3, "/dev/pcsim-no-such-port"}, {4, kLongPath}};
         return storage.Options(options);
     }
 
@@ -228,6 +235,94 @@ class UartDialogTest : public QObject {
         QCOMPARE(host->Port().IsOpen(), !present.isEmpty());
     }
 
+    void aLongReasonIsShownWholeAndCanBeCopied() {
+        host->OnCreate();
+        StderrCapture stderrText;
+        QVERIFY(WithUartDialog([](QDialog* dialog) {
+            DialogView view(dialog);
+            const QSize before = dialog->size();
+            view.combo->setCurrentIndex(3);
+            view.open->click();
+            QVERIFY2(view.detail->text().contains(QString::fromStdString(kLongPath)),
+                     qPrintable(view.detail->text()));
+            // The dialog grows until the wrapped reason has all the room
+            // it needs, inside the dialog.
+            QTRY_VERIFY(dialog->size() != before);
+            QTRY_VERIFY2(view.detail->height() >= view.detail->heightForWidth(view.detail->width()),
+                         qPrintable(QStringLiteral("%1 high, needs %2")
+                                        .arg(view.detail->height())
+                                        .arg(view.detail->heightForWidth(view.detail->width()))));
+            QVERIFY(view.detail->width() >= view.detail->minimumSizeHint().width());
+            QVERIFY(dialog->width() >= dialog->sizeHint().width());
+            QVERIFY(dialog->height() >= dialog->sizeHint().height());
+            const QRect inDialog(view.detail->mapTo(dialog, QPoint(0, 0)), view.detail->size());
+            QVERIFY(dialog->rect().contains(inDialog));
+            QVERIFY(view.detail->textInteractionFlags() & Qt::TextSelectableByMouse);
+        }));
+    }
+
+    void theListIsAsWideAsItsEntries() {
+        host->OnCreate();
+        QVERIFY(WithUartDialog([](QDialog* dialog) {
+            DialogView view(dialog);
+            view.combo->showPopup();
+            QAbstractItemView* list = view.combo->view();
+            QTRY_VERIFY(list->isVisible());
+            QVERIFY2(list->viewport()->width() >= list->sizeHintForColumn(0),
+                     qPrintable(QStringLiteral("%1 wide, entries need %2")
+                                    .arg(list->viewport()->width())
+                                    .arg(list->sizeHintForColumn(0))));
+            // COM4's entry, with its long device file, is the widest.
+            QVERIFY(list->sizeHintForIndex(view.combo->model()->index(3, 0)).width() >
+                    list->fontMetrics().horizontalAdvance(QString::fromStdString(kLongPath)));
+            view.combo->hidePopup();
+        }));
+    }
+
+    void aFailureStaysWholeInTheStatusBar() {
+        host.reset();
+        {
+            QSettings store = pcsim_test::TemporarySettings::Store();
+            store.setValue("COMPort", Bytes({4}));
+            store.setValue("COMPortConnected", Bytes({1, 0, 0, 0}));
+        }
+        StderrCapture stderrText;
+        host = std::make_unique<SimHost>(Options());
+        host->Run();
+        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        const QString message = host->SerialPortReport();
+        QVERIFY2(message.contains(QString::fromStdString(kLongPath)), qPrintable(message));
+        auto* report = host->statusBar()->findChild<QLabel*>(QStringLiteral("serialPortReport"));
+        QVERIFY(report);
+        const auto shownWhole = [&] {
+            // Visible, cut to its room (never clipped), the whole text as
+            // tooltip, and clear of the CAN ports' labels.
+            QVERIFY(report->isVisible());
+            QCOMPARE(report->toolTip(), message);
+            QVERIFY2(report->text() == message || report->text().endsWith(QChar(0x2026)),
+                     qPrintable(report->text()));
+            QVERIFY(!report->text().isEmpty());
+            QVERIFY(report->fontMetrics().horizontalAdvance(report->text()) <= report->contentsRect().width());
+            for (QLabel* label : host->statusBar()->findChildren<QLabel*>()) {
+                if (label != report && label->isVisible())
+                    QVERIFY2(!label->geometry().intersects(report->geometry()), qPrintable(label->text()));
+            }
+        };
+        QTRY_VERIFY(report->isVisible());
+        shownWhole();
+        const int windowWidth = host->width();
+
+        // Hovering the menus: a hint covers the message while it shows,
+        // and an item without one (what leaving a menu sends) brings it back.
+        QStatusTipEvent hint(QStringLiteral("a menu item's hint"));
+        QApplication::sendEvent(host.get(), &hint);
+        QVERIFY(!report->isVisible());
+        host->MenuAction(pcsim::kMenuPause)->showStatusText(host.get());
+        QTRY_VERIFY(report->isVisible());
+        shownWhole();
+        QCOMPARE(host->width(), windowWidth); // the long message does not widen the window
+    }
+
     void closingTheDialogLeavesThePortOpen() {
         host->OnCreate();
         QVERIFY(WithUartDialog([](QDialog* dialog) {
@@ -291,7 +386,7 @@ class UartDialogTest : public QObject {
         host = std::make_unique<SimHost>(Options());
         host->OnCreate();
         QVERIFY(!host->Port().IsOpen());
-        const QString message = host->statusBar()->currentMessage();
+        const QString message = host->SerialPortReport();
         QVERIFY2(message.contains("COM3") && message.contains("/dev/pcsim-no-such-port"),
                  qPrintable(message));
         QVERIFY2(stderrText.Text().contains(message), "and on stderr");
@@ -317,7 +412,7 @@ class UartDialogTest : public QObject {
                      qPrintable(view.detail->text()));
         }));
         QVERIFY(!host->Port().IsOpen());
-        const QString message = host->statusBar()->currentMessage();
+        const QString message = host->SerialPortReport();
         QVERIFY2(message.startsWith("COM1 port closed: ") &&
                      message.contains(QString::fromStdString(line1->Path())),
                  qPrintable(message));
@@ -346,9 +441,9 @@ class UartDialogTest : public QObject {
             OpenInTheDialog(1);
             line1->CloseMaster();
         }
-        QTRY_VERIFY(!host->statusBar()->currentMessage().isEmpty());
+        QTRY_VERIFY(!host->SerialPortReport().isEmpty());
         OpenInTheDialog(2);
-        QCOMPARE(host->statusBar()->currentMessage(), QString());
+        QCOMPARE(host->SerialPortReport(), QString());
     }
 
     void deviceBytesGoOutWhileTheSimulationRuns() {
