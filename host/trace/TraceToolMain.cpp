@@ -71,11 +71,11 @@ int Dump(const std::string& path) {
     const bool whole = pcsim::DumpCtb(bytes, &listing, &problems);
     std::fwrite(listing.data(), 1, listing.size(), stdout);
     std::fflush(stdout);
-    // Each problem line names the file, as the converter's do.
+    // Each problem line names the tool and the file, as the converter's do.
     size_t start = 0;
     while (start < problems.size()) {
         const size_t end = problems.find('\n', start);
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), problems.substr(start, end - start).c_str());
+        std::fprintf(stderr, "pcsim-trace: %s: %s\n", path.c_str(), problems.substr(start, end - start).c_str());
         start = end + 1;
     }
     return whole ? 0 : kExitBadInput;
@@ -94,7 +94,13 @@ int main(int argc, char** argv) {
     const QCommandLineOption skipBad(QStringLiteral("skip-bad"), QString());
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     parser.addOptions({from, to, port, skipBad, help});
-    if (!parser.parse(args)) return UsageError(parser.errorText().toStdString());
+    if (!parser.parse(args)) {
+        // Named as it is written, in the words of the other messages.
+        const QStringList unknown = parser.unknownOptionNames();
+        if (unknown.isEmpty()) return UsageError(parser.errorText().toStdString());
+        const QString& name = unknown.front();
+        return UsageError("unknown option '" + std::string(name.size() == 1 ? "-" : "--") + name.toStdString() + "'");
+    }
     if (parser.isSet(help)) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -132,7 +138,7 @@ int main(int argc, char** argv) {
 
     pcsim::ConvertReport report;
     const bool ok = pcsim::ConvertTrace(request, &report);
-    for (const std::string& line : report.errors) std::fprintf(stderr, "%s\n", line.c_str());
+    for (const std::string& line : report.errors) std::fprintf(stderr, "pcsim-trace: %s\n", line.c_str());
     for (const std::string& note : report.notes) std::fprintf(stderr, "pcsim-trace: note: %s\n", note.c_str());
     if (!ok) return kExitBadInput;
     std::printf("%s\n", report.summary.c_str());

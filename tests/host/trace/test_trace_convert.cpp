@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "host/trace/AscFormat.h"
 #include "host/trace/CandumpFormat.h"
@@ -268,6 +269,35 @@ TEST_F(TraceConvert, ConvertRefusesAnOutputThatIsItsInput) {
     EXPECT_EQ(ReadFile(File("rec.log")), recording);
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
         EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+TEST_F(TraceConvert, EveryMessageStartsWithTheToolsName) {
+    // What a script greps for, and what tells a user which program spoke.
+    WriteFile(File("broken.log"), "(1.000000) can0 123#1\n");
+    WriteFile(File("short.ctb"), std::string("CTB\0\2\0\0\0", 8) + "partial");
+    const std::string cases[] = {
+        "convert " + File("broken.log") + " " + File("out.ctb"),
+        "convert " + File("absent.log") + " " + File("out.ctb"),
+        "convert " + kVehicleLog + " " + File("out.txt"),
+        "convert " + kVehicleLog + " " + File("missing/out.ctb"),
+        "convert --port 1 " + kVehicleLog + " " + File("out.ctb"), // notes only
+        "convert " + kVehicleLog + " " + kVehicleLog,
+        "dump " + kVehicleLog,
+        "dump " + File("absent.ctb"),
+        "dump " + File("short.ctb"),
+        "convert --version",
+        "split",
+    };
+    for (const std::string& args : cases) {
+        const auto r = Tool(args);
+        EXPECT_FALSE(r.err.empty()) << args;
+        std::istringstream lines(r.err);
+        for (std::string line; std::getline(lines, line);) {
+            if (line == "Run 'pcsim-trace --help' for the usage.") continue;
+            EXPECT_EQ(line.rfind("pcsim-trace: ", 0), 0u) << args << ": " << line;
+        }
+    }
+    EXPECT_NE(Tool("--version").err.find("pcsim-trace: unknown option '--version'"), std::string::npos);
 }
 
 TEST_F(TraceConvert, DumpListsACtbFile) {
