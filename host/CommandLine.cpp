@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "device/can/can_adapter.h"
 #include "device/can/can_library.h"
 
 #include "host/can/CanTraceSetup.h"
@@ -203,6 +204,53 @@ void AddOptions(QCommandLineParser* parser) {
     parser->addOption(HelpOption());
 }
 
+/* Whether two paths name one file: the same file that exists (also through
+ * a link), or the same place for one that does not exist yet. */
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ignored;
+    if (std::filesystem::exists(a, ignored) && std::filesystem::exists(b, ignored))
+        return std::filesystem::equivalent(a, b, ignored);
+    const auto place = [](const std::string& p) {
+        std::error_code e;
+        return std::filesystem::weakly_canonical(std::filesystem::absolute(p, e), e);
+    };
+    return place(a) == place(b);
+}
+
+/* The trace file is emptied at start and the screenshot replaced at the
+ * end: neither may be a replay file the run reads, nor each other. */
+bool CheckOutputsAgainstInputs(const CommandLineOptions& o, std::string* error) {
+    struct Named {
+        std::string option;
+        std::string path;
+    };
+    std::vector<Named> outputs;
+    if (!o.canTrace.empty()) outputs.push_back({"--can-trace", o.canTrace});
+    if (!o.screenshot.empty()) outputs.push_back({"--screenshot", o.screenshot});
+    std::vector<Named> inputs;
+    for (int port = 0; port < 2; ++port) {
+        if (o.can[port].adapter == CAN_ADAPTER_REPLAY && o.can[port].hasSelector)
+            inputs.push_back({"the replay file of --can" + std::to_string(port), o.can[port].selector});
+    }
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        for (const Named& in : inputs) {
+            if (SameFile(outputs[i].path, in.path)) {
+                *error = outputs[i].option + " " + outputs[i].path + " is " + in.option +
+                         ": writing it would destroy the recording";
+                return false;
+            }
+        }
+        for (size_t j = i + 1; j < outputs.size(); ++j) {
+            if (SameFile(outputs[i].path, outputs[j].path)) {
+                *error = outputs[j].option + " " + outputs[j].path + " is the " + outputs[i].option +
+                         " file: give each its own";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool CheckOutputFile(const std::string& option, const std::string& v, std::string* error) {
@@ -309,6 +357,7 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions* opt
         *error = "--frame-every needs --frames DIR";
         return false;
     }
+    if (!CheckOutputsAgainstInputs(o, error)) return false;
     *options = o;
     return true;
 }
