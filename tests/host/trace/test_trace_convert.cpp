@@ -242,6 +242,10 @@ TEST_F(TraceConvert, CommandLineMistakesExitWithTwo) {
     auto r = Tool("convert " + kVehicleLog + " " + File("out.txt"));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("give --to"), std::string::npos) << r.err;
+    r = Tool("convert " + kVehicleLog + " " + folder.Path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(folder.Path() + " is a directory"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("give --to"), std::string::npos) << r.err;
     r = Tool("convert --to asc " + kVehicleLog + " " + File("out.txt"));
     EXPECT_EQ(r.status, 0) << r.err;
     r = Tool("convert " + File("absent.log") + " " + File("out.ctb"));
