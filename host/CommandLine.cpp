@@ -204,12 +204,13 @@ void AddOptions(QCommandLineParser* parser) {
     parser->addOption(HelpOption());
 }
 
-/* Whether two paths name one file: the same file that exists (also through
- * a link), or the same place for one that does not exist yet. */
+/* Whether two paths name one file: the same regular file (also through a
+ * link), or the same place for one that does not exist yet. A device such
+ * as /dev/null may take any number of outputs. */
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ignored;
     if (std::filesystem::exists(a, ignored) && std::filesystem::exists(b, ignored))
-        return std::filesystem::equivalent(a, b, ignored);
+        return std::filesystem::is_regular_file(a, ignored) && std::filesystem::equivalent(a, b, ignored);
     const auto place = [](const std::string& p) {
         std::error_code e;
         return std::filesystem::weakly_canonical(std::filesystem::absolute(p, e), e);

@@ -54,10 +54,11 @@ bool ParsePort(const QString& text, int* port) {
 
 /* Whether out names the file in already is (the same path, a hard link or
  * a symbolic link to it). Writing out would then replace the input with
- * what is being made from it. */
+ * what is being made from it. Only a regular file can be replaced so. */
 bool SameFile(const std::string& in, const std::string& out) {
-    struct stat a {}, b {};
-    if (::stat(in.c_str(), &a) != 0 || ::stat(out.c_str(), &b) != 0) return false;
+    struct stat a {};
+    struct stat b {};
+    if (::stat(in.c_str(), &a) != 0 || ::stat(out.c_str(), &b) != 0 || !S_ISREG(a.st_mode)) return false;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 

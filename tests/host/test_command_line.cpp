@@ -134,6 +134,7 @@ TEST(CommandLine, RefusesOutputsThatWouldOverwriteAnInput) {
         {{"--can0", replay, "--screenshot", recording}, "--screenshot " + recording + " is the replay file"},
         {{"--can-trace", fresh, "--screenshot", fresh}, "is the --can-trace file"},
         {{"--can0", replay, "--can1", replay, "--can-trace", fresh, "--screenshot", temp.Path() + "/s.png"}, ""},
+        {{"--can-trace", "/dev/null", "--screenshot", "/dev/null"}, ""}, // nothing to destroy there
     };
     for (const Case& c : cases) {
         std::vector<const char*> args(std::begin(kHeadless), std::end(kHeadless));
