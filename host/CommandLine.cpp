@@ -210,7 +210,8 @@ void AddOptions(QCommandLineParser* parser) {
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ignored;
     if (std::filesystem::exists(a, ignored) && std::filesystem::exists(b, ignored))
-        return std::filesystem::is_regular_file(a, ignored) && std::filesystem::equivalent(a, b, ignored);
+        return std::filesystem::is_regular_file(a, ignored) &&
+               std::filesystem::equivalent(a, b, ignored);
     const auto place = [](const std::string& p) {
         std::error_code e;
         return std::filesystem::weakly_canonical(std::filesystem::absolute(p, e), e);
@@ -231,7 +232,8 @@ bool CheckOutputsAgainstInputs(const CommandLineOptions& o, std::string* error) 
     std::vector<Named> inputs;
     for (int port = 0; port < 2; ++port) {
         if (o.can[port].adapter == CAN_ADAPTER_REPLAY && o.can[port].hasSelector)
-            inputs.push_back({"the replay file of --can" + std::to_string(port), o.can[port].selector});
+            inputs.push_back(
+                {"the replay file of --can" + std::to_string(port), o.can[port].selector});
     }
     for (size_t i = 0; i < outputs.size(); ++i) {
         for (const Named& in : inputs) {
@@ -243,8 +245,8 @@ bool CheckOutputsAgainstInputs(const CommandLineOptions& o, std::string* error) 
         }
         for (size_t j = i + 1; j < outputs.size(); ++j) {
             if (SameFile(outputs[i].path, outputs[j].path)) {
-                *error = outputs[j].option + " " + outputs[j].path + " is the " + outputs[i].option +
-                         " file: give each its own";
+                *error = outputs[j].option + " " + outputs[j].path + " is the " +
+                         outputs[i].option + " file: give each its own";
                 return false;
             }
         }

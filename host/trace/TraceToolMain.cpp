@@ -58,7 +58,8 @@ bool ParsePort(const QString& text, int* port) {
 bool SameFile(const std::string& in, const std::string& out) {
     struct stat a {};
     struct stat b {};
-    if (::stat(in.c_str(), &a) != 0 || ::stat(out.c_str(), &b) != 0 || !S_ISREG(a.st_mode)) return false;
+    if (::stat(in.c_str(), &a) != 0 || ::stat(out.c_str(), &b) != 0 || !S_ISREG(a.st_mode))
+        return false;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
@@ -76,7 +77,8 @@ int Dump(const std::string& path) {
     size_t start = 0;
     while (start < problems.size()) {
         const size_t end = problems.find('\n', start);
-        std::fprintf(stderr, "pcsim-trace: %s: %s\n", path.c_str(), problems.substr(start, end - start).c_str());
+        std::fprintf(stderr, "pcsim-trace: %s: %s\n", path.c_str(),
+                     problems.substr(start, end - start).c_str());
         start = end + 1;
     }
     return whole ? 0 : kExitBadInput;
@@ -100,7 +102,8 @@ int main(int argc, char** argv) {
         const QStringList unknown = parser.unknownOptionNames();
         if (unknown.isEmpty()) return UsageError(parser.errorText().toStdString());
         const QString& name = unknown.front();
-        return UsageError("unknown option '" + std::string(name.size() == 1 ? "-" : "--") + name.toStdString() + "'");
+        return UsageError("unknown option '" + std::string(name.size() == 1 ? "-" : "--") +
+                          name.toStdString() + "'");
     }
     if (parser.isSet(help)) {
         std::fputs(kUsage, stdout);
@@ -139,7 +142,8 @@ int main(int argc, char** argv) {
 
     pcsim::ConvertReport report;
     const bool ok = pcsim::ConvertTrace(request, &report);
-    for (const std::string& line : report.errors) std::fprintf(stderr, "pcsim-trace: %s\n", line.c_str());
+    for (const std::string& line : report.errors)
+        std::fprintf(stderr, "pcsim-trace: %s\n", line.c_str());
     for (const std::string& note : report.notes) std::fprintf(stderr, "pcsim-trace: note: %s\n", note.c_str());
     if (!ok) return kExitBadInput;
     std::printf("%s\n", report.summary.c_str());

@@ -47,7 +47,8 @@ QPoint PlaceOnScreens(int32_t x, int32_t y, QSize size, const QList<QRect>& area
     const bool inPlane = window.right <= INT32_MAX && window.bottom <= INT32_MAX;
     if (inPlane) {
         QRegion uncovered(QRect(x, y, size.width(), size.height()));
-        for (const QRect& area : areas) uncovered -= area;
+        for (const QRect& area : areas)
+            uncovered -= area;
         if (uncovered.isEmpty()) return QPoint(x, y);
     }
     const QRect* best = &areas.front();

@@ -131,14 +131,18 @@ TEST(CommandLine, RefusesOutputsThatWouldOverwriteAnInput) {
         {{"--can0", replay, "--can-trace", recording}, "is the replay file of --can0"},
         {{"--can1", replay, "--can-trace", link}, "is the replay file of --can1"},
         {{"--can0", replay, "--can-trace", dotted}, "destroy the recording"},
-        {{"--can0", replay, "--screenshot", recording}, "--screenshot " + recording + " is the replay file"},
+        {{"--can0", replay, "--screenshot", recording},
+         "--screenshot " + recording + " is the replay file"},
         {{"--can-trace", fresh, "--screenshot", fresh}, "is the --can-trace file"},
-        {{"--can0", replay, "--can1", replay, "--can-trace", fresh, "--screenshot", temp.Path() + "/s.png"}, ""},
+        {{"--can0", replay, "--can1", replay, "--can-trace", fresh, "--screenshot",
+          temp.Path() + "/s.png"},
+         ""},
         {{"--can-trace", "/dev/null", "--screenshot", "/dev/null"}, ""}, // nothing to destroy there
     };
     for (const Case& c : cases) {
         std::vector<const char*> args(std::begin(kHeadless), std::end(kHeadless));
-        for (const std::string& a : c.args) args.push_back(a.c_str());
+        for (const std::string& a : c.args)
+            args.push_back(a.c_str());
         const Parsed p = parse(args);
         if (c.mentions.empty()) {
             EXPECT_TRUE(p.ok) << p.error;

@@ -39,8 +39,9 @@ QByteArray Bytes(std::initializer_list<uint8_t> bytes) {
 
 // A device file that is not there, with a name longer than any of the
 // window's widgets is wide.
-const std::string kLongPath = "/dev/serial/by-path/pci-0000:00:14.0-usb-0:2.4.1:1.0-port0-that-was-unplugged-"
-                              "long-ago/and-a-name-longer-than-the-window";
+const std::string kLongPath =
+    "/dev/serial/by-path/pci-0000:00:14.0-usb-0:2.4.1:1.0-port0-that-was-unplugged-"
+    "long-ago/and-a-name-longer-than-the-window";
 
 /* The dialog's controls. */
 struct DialogView {
@@ -214,8 +215,9 @@ class UartDialogTest : public QObject {
         host.reset();
         pcsim::CommandLineOptions options = storage.Options();
         for (int n = 1; n <= 10; ++n) {
-            options.comPaths[n] = present.contains(n) ? (n == chosen ? line1->Path() : line2->Path())
-                                                      : "/dev/pcsim-no-such-port-" + std::to_string(n);
+            options.comPaths[n] = present.contains(n)
+                                      ? (n == chosen ? line1->Path() : line2->Path())
+                                      : "/dev/pcsim-no-such-port-" + std::to_string(n);
         }
         host = std::make_unique<SimHost>(options);
         host->OnCreate();
@@ -302,10 +304,12 @@ class UartDialogTest : public QObject {
             QVERIFY2(report->text() == message || report->text().endsWith(QChar(0x2026)),
                      qPrintable(report->text()));
             QVERIFY(!report->text().isEmpty());
-            QVERIFY(report->fontMetrics().horizontalAdvance(report->text()) <= report->contentsRect().width());
+            QVERIFY(report->fontMetrics().horizontalAdvance(report->text()) <=
+                    report->contentsRect().width());
             for (QLabel* label : host->statusBar()->findChildren<QLabel*>()) {
                 if (label != report && label->isVisible())
-                    QVERIFY2(!label->geometry().intersects(report->geometry()), qPrintable(label->text()));
+                    QVERIFY2(!label->geometry().intersects(report->geometry()),
+                             qPrintable(label->text()));
             }
         };
         QTRY_VERIFY(report->isVisible());

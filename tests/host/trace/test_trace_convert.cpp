@@ -259,11 +259,13 @@ TEST_F(TraceConvert, ConvertRefusesAnOutputThatIsItsInput) {
     WriteFile(File("rec.log"), recording);
     std::filesystem::create_symlink(File("rec.log"), File("link.log"));
     std::filesystem::create_hard_link(File("rec.log"), File("hard.log"));
-    const std::string outs[] = {File("rec.log"), folder.Path() + "/./rec.log", File("link.log"), File("hard.log")};
+    const std::string outs[] = {File("rec.log"), folder.Path() + "/./rec.log", File("link.log"),
+                                File("hard.log")};
     for (const std::string& out : outs) {
         const auto r = Tool("convert --to candump " + File("rec.log") + " " + out);
         EXPECT_EQ(r.status, 2) << out;
-        EXPECT_NE(r.err.find("pcsim-trace: convert: OUT " + out + " is the input"), std::string::npos)
+        EXPECT_NE(r.err.find("pcsim-trace: convert: OUT " + out + " is the input"),
+                  std::string::npos)
             << out << ": " << r.err;
         EXPECT_EQ(ReadFile(File("rec.log")), recording) << out;
     }
@@ -301,7 +303,8 @@ TEST_F(TraceConvert, EveryMessageStartsWithTheToolsName) {
             EXPECT_EQ(line.rfind("pcsim-trace: ", 0), 0u) << args << ": " << line;
         }
     }
-    EXPECT_NE(Tool("--version").err.find("pcsim-trace: unknown option '--version'"), std::string::npos);
+    EXPECT_NE(Tool("--version").err.find("pcsim-trace: unknown option '--version'"),
+              std::string::npos);
 }
 
 TEST_F(TraceConvert, DumpListsACtbFile) {

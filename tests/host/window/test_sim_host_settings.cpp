@@ -26,7 +26,8 @@ QByteArray Bytes(std::initializer_list<uint8_t> bytes) {
 QByteArray Position(int32_t x, int32_t y) {
     QByteArray out;
     for (int32_t v : {x, y}) {
-        for (int b = 0; b < 4; ++b) out.append(static_cast<char>(static_cast<uint32_t>(v) >> (8 * b)));
+        for (int b = 0; b < 4; ++b)
+            out.append(static_cast<char>(static_cast<uint32_t>(v) >> (8 * b)));
     }
     return out;
 }
@@ -125,9 +126,11 @@ class SimHostSettingsTest : public QObject {
         QTest::addColumn<int>("edgeX");
         QTest::addColumn<int>("edgeY");
         QTest::newRow("on the screen") << 100 << 50 << 1 << int(kSame) << int(kSame);
-        QTest::newRow("a monitor that is gone") << 100000 << 100000 << 1 << int(kHighEdge) << int(kHighEdge);
+        QTest::newRow("a monitor that is gone")
+            << 100000 << 100000 << 1 << int(kHighEdge) << int(kHighEdge);
         QTest::newRow("far to the left") << -5000 << 20 << 1 << int(kLowEdge) << int(kSame);
-        QTest::newRow("ends of the range") << INT_MAX << INT_MIN + 1 << 1 << int(kHighEdge) << int(kLowEdge);
+        QTest::newRow("ends of the range")
+            << INT_MAX << INT_MIN + 1 << 1 << int(kHighEdge) << int(kLowEdge);
         QTest::newRow("larger than the screen") << 100 << 50 << 4 << int(kLowEdge) << int(kLowEdge);
     }
     void aStoredPositionOffTheScreensIsBroughtBack() {
@@ -147,12 +150,14 @@ class SimHostSettingsTest : public QObject {
             SimHost host(storage.Options());
             host.OnCreate();
             const QSize size = host.frameGeometry().size();
-            if (zoom == 4) QVERIFY2(size.width() > screen.width(), "the test's screen is smaller than zoom 4");
+            if (zoom == 4)
+                QVERIFY2(size.width() > screen.width(), "the test's screen is smaller than zoom 4");
             const auto expect = [](int edge, int stored, int low, int length, int extent) {
                 return edge == kSame ? stored : edge == kLowEdge ? low : low + length - extent;
             };
-            QCOMPARE(host.pos(), QPoint(expect(edgeX, x, screen.left(), screen.width(), size.width()),
-                                        expect(edgeY, y, screen.top(), screen.height(), size.height())));
+            QCOMPARE(host.pos(),
+                     QPoint(expect(edgeX, x, screen.left(), screen.width(), size.width()),
+                            expect(edgeY, y, screen.top(), screen.height(), size.height())));
             used = host.pos();
             QCOMPARE(host.WindowPos()[0], used.x());
             QCOMPARE(host.WindowPos()[1], used.y());
