@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <unistd.h>
 
+#include "device/can/can_adapter.h"
 #include "device/can/can_library.h"
 
 #include "host/can/CanTraceSetup.h"
@@ -50,6 +52,7 @@ bool ReadScreenshot(const std::string& v, CommandLineOptions* o, std::string* er
         *error = "--screenshot needs a file name";
         return false;
     }
+    if (!CheckOutputFile("--screenshot", v, error)) return false;
     o->screenshot = v;
     return true;
 }
@@ -201,7 +204,83 @@ void AddOptions(QCommandLineParser* parser) {
     parser->addOption(HelpOption());
 }
 
+/* Whether two paths name one file: the same regular file (also through a
+ * link), or the same place for one that does not exist yet. A device such
+ * as /dev/null may take any number of outputs. */
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ignored;
+    if (std::filesystem::exists(a, ignored) && std::filesystem::exists(b, ignored))
+        return std::filesystem::is_regular_file(a, ignored) &&
+               std::filesystem::equivalent(a, b, ignored);
+    const auto place = [](const std::string& p) {
+        std::error_code e;
+        return std::filesystem::weakly_canonical(std::filesystem::absolute(p, e), e);
+    };
+    return place(a) == place(b);
+}
+
+/* The trace file is emptied at start and the screenshot replaced at the
+ * end: neither may be a replay file the run reads, nor each other. */
+bool CheckOutputsAgainstInputs(const CommandLineOptions& o, std::string* error) {
+    struct Named {
+        std::string option;
+        std::string path;
+    };
+    std::vector<Named> outputs;
+    if (!o.canTrace.empty()) outputs.push_back({"--can-trace", o.canTrace});
+    if (!o.screenshot.empty()) outputs.push_back({"--screenshot", o.screenshot});
+    std::vector<Named> inputs;
+    for (int port = 0; port < 2; ++port) {
+        if (o.can[port].adapter == CAN_ADAPTER_REPLAY && o.can[port].hasSelector)
+            inputs.push_back(
+                {"the replay file of --can" + std::to_string(port), o.can[port].selector});
+    }
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        for (const Named& in : inputs) {
+            if (SameFile(outputs[i].path, in.path)) {
+                *error = outputs[i].option + " " + outputs[i].path + " is " + in.option +
+                         ": writing it would destroy the recording";
+                return false;
+            }
+        }
+        for (size_t j = i + 1; j < outputs.size(); ++j) {
+            if (SameFile(outputs[i].path, outputs[j].path)) {
+                *error = outputs[j].option + " " + outputs[j].path + " is the " +
+                         outputs[i].option + " file: give each its own";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+bool CheckOutputFile(const std::string& option, const std::string& v, std::string* error) {
+    std::error_code ignored;
+    const std::filesystem::path path(v);
+    if (std::filesystem::is_directory(path, ignored)) {
+        *error = option + ": " + v + " is a directory";
+        return false;
+    }
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    if (!std::filesystem::is_directory(folder, ignored)) {
+        *error = option + ": the folder " + folder.string() + " does not exist";
+        return false;
+    }
+    // An existing file is replaced in place; a new one needs a folder that
+    // may be written in.
+    const bool exists = std::filesystem::exists(path, ignored);
+    if (exists && ::access(path.c_str(), W_OK) != 0) {
+        *error = option + ": cannot write " + v;
+        return false;
+    }
+    if (!exists && ::access(folder.c_str(), W_OK) != 0) {
+        *error = option + ": cannot write in " + folder.string();
+        return false;
+    }
+    return true;
+}
 
 bool ParseMilliseconds(const std::string& text, uint32_t* out) {
     if (text.empty() || text.size() > 12) return false;
@@ -282,6 +361,7 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions* opt
         *error = "--frame-every needs --frames DIR";
         return false;
     }
+    if (!CheckOutputsAgainstInputs(o, error)) return false;
     *options = o;
     return true;
 }

@@ -59,6 +59,13 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLineOptions* opt
 /* The usage text printed for --help and after an error. */
 std::string UsageText();
 
+/* Whether the file an output option names can be written when the run is
+ * over: an existing file that may be written (a device such as /dev/null
+ * too), or a new one in a folder that exists and may be written in. False
+ * with "OPTION: reason" in error otherwise, so that a long run is not made
+ * for nothing. */
+bool CheckOutputFile(const std::string& option, const std::string& path, std::string* error);
+
 /* Read a whole number of milliseconds from 0 to kMaxRunMs; false for
  * anything else (signs, fractions, spaces, too large). */
 bool ParseMilliseconds(const std::string& text, uint32_t* out);

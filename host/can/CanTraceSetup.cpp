@@ -1,9 +1,7 @@
 #include "host/can/CanTraceSetup.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <unistd.h>
 
 #include "device/services/host_services.h"
 #include "host/can/CanTap.h"
@@ -39,32 +37,13 @@ bool FinishCanTrace() {
 }
 
 bool ReadCanTraceOption(const std::string& v, CommandLineOptions* o, std::string* error) {
-    std::error_code ignored;
-    const std::filesystem::path path(v);
     if (v.empty()) {
         *error = "--can-trace needs a file name";
         return false;
     }
-    if (std::filesystem::is_directory(path, ignored)) {
-        *error = "--can-trace: " + v + " is a directory";
-        return false;
-    }
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    if (!std::filesystem::is_directory(folder, ignored)) {
-        *error = "--can-trace: the folder " + folder.string() + " does not exist";
-        return false;
-    }
-    // An existing file is only emptied (it may be a device such as
-    // /dev/null); a new one needs a folder that may be written in.
-    const bool exists = std::filesystem::exists(path, ignored);
-    if (exists && ::access(path.c_str(), W_OK) != 0) {
-        *error = "--can-trace: cannot write " + v;
-        return false;
-    }
-    if (!exists && ::access(folder.c_str(), W_OK) != 0) {
-        *error = "--can-trace: cannot write in " + folder.string();
-        return false;
-    }
+    // The file is only emptied at start, never replaced: a device such as
+    // /dev/null will do.
+    if (!CheckOutputFile("--can-trace", v, error)) return false;
     o->canTrace = v;
     return true;
 }

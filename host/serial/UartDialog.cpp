@@ -1,12 +1,15 @@
 #include "host/serial/UartDialog.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -56,9 +59,14 @@ UartDialog::UartDialog(SerialPort& serialPort, const QRect& hostFrame, QWidget* 
     for (int n = 1; n <= kComboPorts; ++n) {
         combo->addItem(QString::number(n), QString::fromStdString(port.DevicePath(n)));
     }
-    combo->setCurrentIndex(port.GetPortNumber() >= 1 && port.GetPortNumber() <= kComboPorts
-                               ? port.GetPortNumber() - 1
-                               : -1);
+    combo->setCurrentIndex(InitialIndex());
+    // The list shows the device files beside the numbers: it is as wide as
+    // its widest entry, not as the box that shows only the number.
+    QAbstractItemView* list = combo->view();
+    int listWidth = list->sizeHintForColumn(0) + 2 * list->frameWidth();
+    if (combo->count() > combo->maxVisibleItems())
+        listWidth += list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    list->setMinimumWidth(listWidth);
     pathLabel = new QLabel(group);
     pathLabel->setObjectName(QStringLiteral("portPath"));
     openButton = new QPushButton(Text(kOpenPort), group);
@@ -69,6 +77,9 @@ UartDialog::UartDialog(SerialPort& serialPort, const QRect& hostFrame, QWidget* 
     detail = new QLabel(group);
     detail->setObjectName(QStringLiteral("detail"));
     detail->setWordWrap(true);
+    // The reason can be long (a path, the system's words): it is shown
+    // whole, and can be selected and copied (the label's context menu).
+    detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* grid = new QGridLayout(group);
     grid->addWidget(comLabel, 0, 0);
@@ -85,6 +96,9 @@ UartDialog::UartDialog(SerialPort& serialPort, const QRect& hostFrame, QWidget* 
     buttons->addStretch();
     buttons->addWidget(exitButton);
     auto* layout = new QVBoxLayout(this);
+    // The dialog follows its contents: it grows when a reason appears and
+    // shrinks when it goes.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(group);
     layout->addLayout(buttons);
 
@@ -97,6 +111,17 @@ UartDialog::UartDialog(SerialPort& serialPort, const QRect& hostFrame, QWidget* 
     adjustSize();
     move(hostFrame.left() + (hostFrame.width() - width()) / 2,
          hostFrame.top() + (hostFrame.height() - height()) / 2);
+}
+
+int UartDialog::InitialIndex() const {
+    const int chosen = port.GetPortNumber();
+    if (chosen >= 1 && chosen <= kComboPorts) return chosen - 1;
+    // No port chosen yet (a first run): the first one whose device file is
+    // there, so that Open Port works at once; COM1 when none is.
+    for (int n = 1; n <= kComboPorts; ++n) {
+        if (QFileInfo::exists(QString::fromStdString(port.DevicePath(n)))) return n - 1;
+    }
+    return 0;
 }
 
 void UartDialog::closeEvent(QCloseEvent* event) {

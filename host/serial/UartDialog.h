@@ -36,6 +36,9 @@ class UartDialog : public QDialog {
     void OnOpenButton();
     void ShowPortOpen();
     void ShowSelectedPath();
+    /* The combo entry shown first: the port's number when it is one of the
+     * list's, else the first port whose device file exists, else COM1. */
+    int InitialIndex() const;
 
     SerialPort& port;
     QComboBox* combo = nullptr;        // "1" to "10"

@@ -1,6 +1,7 @@
 #include "host/trace/TraceConvert.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 
 #include "host/trace/AscFormat.h"
 #include "host/trace/AtomicFile.h"
@@ -130,6 +131,12 @@ bool ConvertTrace(const ConvertRequest& request, ConvertReport* report) {
     std::string bytes;
     if (!ReadWholeFile(request.inPath, &bytes, &error)) {
         report->errors.push_back(error);
+        return false;
+    }
+    // Said before the format, which a folder's name cannot tell.
+    struct stat outInfo {};
+    if (::stat(request.outPath.c_str(), &outInfo) == 0 && S_ISDIR(outInfo.st_mode)) {
+        report->errors.push_back(request.outPath + " is a directory; nothing written");
         return false;
     }
     const TraceFormat from = request.from != TraceFormat::Unknown

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 
 #include "host/trace/AtomicFile.h"
 #include "host/trace/CtbFormat.h"
@@ -51,6 +52,17 @@ bool ParsePort(const QString& text, int* port) {
     return true;
 }
 
+/* Whether out names the file in already is (the same path, a hard link or
+ * a symbolic link to it). Writing out would then replace the input with
+ * what is being made from it. Only a regular file can be replaced so. */
+bool SameFile(const std::string& in, const std::string& out) {
+    struct stat a {};
+    struct stat b {};
+    if (::stat(in.c_str(), &a) != 0 || ::stat(out.c_str(), &b) != 0 || !S_ISREG(a.st_mode))
+        return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 int Dump(const std::string& path) {
     std::string bytes, error;
     if (!pcsim::ReadWholeFile(path, &bytes, &error)) {
@@ -61,11 +73,12 @@ int Dump(const std::string& path) {
     const bool whole = pcsim::DumpCtb(bytes, &listing, &problems);
     std::fwrite(listing.data(), 1, listing.size(), stdout);
     std::fflush(stdout);
-    // Each problem line names the file, as the converter's do.
+    // Each problem line names the tool and the file, as the converter's do.
     size_t start = 0;
     while (start < problems.size()) {
         const size_t end = problems.find('\n', start);
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), problems.substr(start, end - start).c_str());
+        std::fprintf(stderr, "pcsim-trace: %s: %s\n", path.c_str(),
+                     problems.substr(start, end - start).c_str());
         start = end + 1;
     }
     return whole ? 0 : kExitBadInput;
@@ -84,7 +97,14 @@ int main(int argc, char** argv) {
     const QCommandLineOption skipBad(QStringLiteral("skip-bad"), QString());
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     parser.addOptions({from, to, port, skipBad, help});
-    if (!parser.parse(args)) return UsageError(parser.errorText().toStdString());
+    if (!parser.parse(args)) {
+        // Named as it is written, in the words of the other messages.
+        const QStringList unknown = parser.unknownOptionNames();
+        if (unknown.isEmpty()) return UsageError(parser.errorText().toStdString());
+        const QString& name = unknown.front();
+        return UsageError("unknown option '" + std::string(name.size() == 1 ? "-" : "--") +
+                          name.toStdString() + "'");
+    }
     if (parser.isSet(help)) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -106,6 +126,9 @@ int main(int argc, char** argv) {
     request.inPath = positional[1].toStdString();
     request.outPath = positional[2].toStdString();
     request.skipBad = parser.isSet(skipBad);
+    if (SameFile(request.inPath, request.outPath))
+        return UsageError("convert: OUT " + request.outPath + " is the input " + request.inPath +
+                          "; writing it would replace the recording: give another OUT");
     for (const auto& [option, format] : {std::pair{&from, &request.from}, std::pair{&to, &request.to}}) {
         if (!parser.isSet(*option)) continue;
         const QString name = parser.value(*option);
@@ -119,7 +142,8 @@ int main(int argc, char** argv) {
 
     pcsim::ConvertReport report;
     const bool ok = pcsim::ConvertTrace(request, &report);
-    for (const std::string& line : report.errors) std::fprintf(stderr, "%s\n", line.c_str());
+    for (const std::string& line : report.errors)
+        std::fprintf(stderr, "pcsim-trace: %s\n", line.c_str());
     for (const std::string& note : report.notes) std::fprintf(stderr, "pcsim-trace: note: %s\n", note.c_str());
     if (!ok) return kExitBadInput;
     std::printf("%s\n", report.summary.c_str());

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QSocketNotifier>
+#include <QStatusBar>
 #include <stdexcept>
 
 #include "device/runtime/app_hooks.h"
@@ -19,6 +20,7 @@
 #include "host/storage/StorageSetup.h"
 #include "host/storage/UsbStick.h"
 #include "host/window/DisplayWidget.h"
+#include "host/window/ElidedLabel.h"
 #include "host/window/HostArt.h"
 #include "host/window/MenuIds.h"
 
@@ -72,6 +74,9 @@ SimHost::SimHost(const CommandLineOptions& commandLine)
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     CreateMenuBar();
     new CanStatusView(statusBar()); // owned by the status bar
+    serialPortReport = new ElidedLabel(statusBar());
+    serialPortReport->setObjectName(QStringLiteral("serialPortReport"));
+    statusBar()->addWidget(serialPortReport, 1);
 
     signalNotifier = new QSocketNotifier(windowSignal->Fd(), QSocketNotifier::Read, this);
     connect(signalNotifier, &QSocketNotifier::activated, this, &SimHost::OnWindowSignal);

@@ -30,6 +30,7 @@ class QSocketNotifier;
 namespace pcsim {
 
 class DisplayWidget;
+class ElidedLabel;
 class SerialPort;
 class SimulationRunner;
 class UsbStick;
@@ -96,6 +97,8 @@ class SimHost : public QMainWindow {
     DisplayWidget* Display() const { return display; }
     QAction* MenuAction(int id) const;
     CanTrafficView* CanTraffic() const { return canTraffic; } // nullptr until first shown
+    /* The serial port's message in the status bar; empty when there is none. */
+    QString SerialPortReport() const;
     QRect DisplayRect() const { return displayRect; }
     int32_t Zoom() const { return zoom; }
     int32_t GridEnabled() const { return gridEnabled; }
@@ -176,7 +179,10 @@ class SimHost : public QMainWindow {
     SaveFileChooser chooseSaveFile;              // asks for the Save Screen file name
     QSocketNotifier* serialErrorNotifier = nullptr; // the serial port ended with an error
     UartDialog* uartDialog = nullptr;               // the "UART Setup" dialog while it runs
-    QString serialPortReport; // the status bar message ReportSerialPort showed last
+    // The serial port's failure in the status bar, kept until the dialog
+    // opens a port: a widget of the bar, so that menu hints cover it only
+    // while they show.
+    ElidedLabel* serialPortReport = nullptr;
 };
 
 } // namespace pcsim

@@ -11,6 +11,7 @@
 #include "host/window/DisplayWidget.h"
 #include "host/window/HostArt.h"
 #include "host/window/SimHost.h"
+#include "host/window/WindowPlacement.h"
 
 namespace pcsim {
 
@@ -39,7 +40,12 @@ int SimHost::ResizeForZoom(int32_t z) {
     display->setFixedSize(client);
     adjustSize();
     if (windowPos[0] != kUnknownPosition && windowPos[1] != kUnknownPosition) {
-        move(windowPos[0], windowPos[1]);
+        // A stored position may lie on a monitor that is gone: the window
+        // goes where it can be reached, and that is what is kept.
+        const QPoint at = PlaceOnScreens(windowPos[0], windowPos[1], frameGeometry().size(),
+                                         AvailableScreenAreas());
+        windowPos = {at.x(), at.y()};
+        move(at);
     }
     RebuildBitmaps(z);
     return 1;

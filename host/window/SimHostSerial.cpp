@@ -1,12 +1,12 @@
 // SimHost: the serial port that stands in for the unit's UART, the
 // "UART Setup" dialog, and what the window says when the port fails.
 #include <QSocketNotifier>
-#include <QStatusBar>
 #include <cstdio>
 
 #include "host/run/SimulationRunner.h"
 #include "host/serial/SerialPort.h"
 #include "host/serial/UartDialog.h"
+#include "host/window/ElidedLabel.h"
 #include "host/window/SimHost.h"
 
 namespace pcsim {
@@ -51,15 +51,17 @@ void SimHost::OnSerialPortError() {
 }
 
 void SimHost::ReportSerialPort(const QString& message) {
-    serialPortReport = message;
-    statusBar()->showMessage(message);
+    serialPortReport->SetFullText(message);
     std::fprintf(stderr, "pc-simulator: %s\n", message.toLocal8Bit().constData());
 }
 
 void SimHost::ClearSerialPortReport() {
-    // Only the port's own message: it is out of date once the port is open.
-    if (statusBar()->currentMessage() == serialPortReport) statusBar()->clearMessage();
-    serialPortReport.clear();
+    // Out of date once a port is open.
+    serialPortReport->SetFullText(QString());
+}
+
+QString SimHost::SerialPortReport() const {
+    return serialPortReport->FullText();
 }
 
 } // namespace pcsim

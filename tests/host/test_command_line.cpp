@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include <cstdlib>
 
 #include "host/CommandLine.h"
 #include "host/serial/ComPortPaths.h"
+#include "host/storage_temp_dir.h"
 
 namespace {
 
@@ -71,6 +74,9 @@ TEST(CommandLine, NamesTheProblemInBadArguments) {
         {{"--headless", "--run-ms", "99999999999999999999999"}, "'9999"},
         {{"--headless", "--run-ms", "10", "--screenshot"}, "value after '--screenshot'"},
         {{"--headless", "--run-ms", "10", "--screenshot", ""}, "file name"},
+        {{"--headless", "--run-ms", "10", "--screenshot", "/no/such/dir/s.png"},
+         "--screenshot: the folder /no/such/dir does not exist"},
+        {{"--headless", "--run-ms", "10", "--screenshot", "/"}, "--screenshot: / is a directory"},
         {{"--run-ms", "10"}, "--run-ms needs --headless"},
         {{"--press", "F1@0"}, "--press needs --headless"},
         {{"--headless", "--run-ms", "10", "--event", "3@100"}, "must be 1 or 2, not '3'"},
@@ -102,6 +108,47 @@ TEST(CommandLine, NamesTheProblemInBadArguments) {
     for (const auto& c : cases) {
         Parsed p = parse(c.args);
         EXPECT_FALSE(p.ok) << c.mentions;
+        EXPECT_NE(p.error.find(c.mentions), std::string::npos) << p.error;
+    }
+}
+
+TEST(CommandLine, RefusesOutputsThatWouldOverwriteAnInput) {
+    // The trace is emptied at start and the screenshot replaced at the end:
+    // pointed at a recording the run plays, either would destroy it.
+    pcsim_test::StorageTempDir temp;
+    const std::string recording = temp.Path() + "/vehicle.ctb", link = temp.Path() + "/link.ctb",
+                      fresh = temp.Path() + "/new.log";
+    std::ofstream(recording, std::ios::binary) << std::string("CTB\0\2\0\0\0", 8);
+    std::filesystem::create_symlink(recording, link);
+    const std::string replay = "replay:" + recording;
+    const std::string dotted = temp.Path() + "/./vehicle.ctb";
+    static const char* const kHeadless[] = {"--headless", "--run-ms", "10"};
+    struct Case {
+        std::vector<std::string> args;
+        std::string mentions; // empty: accepted
+    };
+    const Case cases[] = {
+        {{"--can0", replay, "--can-trace", recording}, "is the replay file of --can0"},
+        {{"--can1", replay, "--can-trace", link}, "is the replay file of --can1"},
+        {{"--can0", replay, "--can-trace", dotted}, "destroy the recording"},
+        {{"--can0", replay, "--screenshot", recording},
+         "--screenshot " + recording + " is the replay file"},
+        {{"--can-trace", fresh, "--screenshot", fresh}, "is the --can-trace file"},
+        {{"--can0", replay, "--can1", replay, "--can-trace", fresh, "--screenshot",
+          temp.Path() + "/s.png"},
+         ""},
+        {{"--can-trace", "/dev/null", "--screenshot", "/dev/null"}, ""}, // nothing to destroy there
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> args(std::begin(kHeadless), std::end(kHeadless));
+        for (const std::string& a : c.args)
+            args.push_back(a.c_str());
+        const Parsed p = parse(args);
+        if (c.mentions.empty()) {
+            EXPECT_TRUE(p.ok) << p.error;
+            continue;
+        }
+        EXPECT_FALSE(p.ok) << c.args.back();
         EXPECT_NE(p.error.find(c.mentions), std::string::npos) << p.error;
     }
 }

@@ -66,7 +66,10 @@ class TestCanStatusView : public QObject {
     void windowHasTheStatusBar() {
         pcsim::SimHost host(storage.Options());
         host.OnCreate();
-        const QList<QLabel*> labels = host.statusBar()->findChildren<QLabel*>();
+        QList<QLabel*> labels = host.statusBar()->findChildren<QLabel*>();
+        // Beside them, the serial port's (empty) message.
+        labels.removeIf(
+            [](QLabel* l) { return l->objectName() == QStringLiteral("serialPortReport"); });
         QCOMPARE(labels.size(), 2);
         QTRY_COMPARE_WITH_TIMEOUT(labels[0]->text(), QStringLiteral("CAN1: Kvaser, closed"), 2000);
         QCOMPARE(labels[1]->text(), QStringLiteral("CAN2: Kvaser, closed"));

@@ -104,8 +104,11 @@ TEST(HeadlessProgram, UsageAndExitCodes) {
         {"--headless", 2, "--headless needs --run-ms"},
         {"--headless --run-ms x1", 2, "'x1'"},
         {"--frobnicate", 2, "unknown option '--frobnicate'"},
-        {"--headless --run-ms 10 --screenshot /no/such/dir/s.bmp", 1, "cannot create"},
-        {"--headless --run-ms 10 --screenshot /no/such/dir/s.png", 1, "cannot write"},
+        {"--headless --run-ms 10 --screenshot /no/such/dir/s.bmp", 2,
+         "--screenshot: the folder /no/such/dir does not exist"},
+        {"--headless --run-ms 10 --screenshot /no/such/dir/s.png", 2,
+         "the folder /no/such/dir does not exist"},
+        {"--headless --run-ms 10 --screenshot /dev/full", 1, "cannot write /dev/full"},
         {"--headless --run-ms 10 --event 3@5", 2, "must be 1 or 2"},
         {"--headless --run-ms 10 --frame-every 50", 2, "--frame-every needs --frames"},
         {"--headless --run-ms 10 --frames /proc/no/frames", 1, "cannot create the directory"},
@@ -116,6 +119,9 @@ TEST(HeadlessProgram, UsageAndExitCodes) {
         EXPECT_NE(o.output.find(c.mentions), std::string::npos) << c.args << "\n" << o.output;
     }
     EXPECT_EQ(run_binary("CODEGEN").output, "");
+    // Refused before the run, not after it: nothing ran.
+    const Outcome o = run_binary("--headless --run-ms 10 --screenshot /no/such/dir/s.png");
+    EXPECT_EQ(o.output.find("ran "), std::string::npos) << o.output;
 }
 
 TEST(WindowProgram, SaysSoWhenThereIsNoDisplay) {

@@ -3,6 +3,7 @@
 // opened again at the next start, a port failure reported, and the device's
 // bytes pumped out while the simulation runs. Pseudo-terminals stand in for
 // the serial lines.
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
@@ -35,6 +36,12 @@ QByteArray Bytes(std::initializer_list<uint8_t> bytes) {
         out.append(static_cast<char>(b));
     return out;
 }
+
+// A device file that is not there, with a name longer than any of the
+// window's widgets is wide.
+const std::string kLongPath =
+    "/dev/serial/by-path/pci-0000:00:14.0-usb-0:2.4.1:1.0-port0-that-was-unplugged-"
+    "long-ago/and-a-name-longer-than-the-window";
 
 /* The dialog's controls. */
 struct DialogView {
@@ -102,7 +109,8 @@ class UartDialogTest : public QObject {
 
     pcsim::CommandLineOptions Options() const {
         pcsim::CommandLineOptions options;
-        options.comPaths = {{1, line1->Path()}, {2, line2->Path()}, {3, "/dev/pcsim-no-such-port"}};
+        options.comPaths = {
+            {1, line1->Path()}, {2, line2->Path()}, {3, "/dev/pcsim-no-such-port"}, {4, kLongPath}};
         return storage.Options(options);
     }
 
@@ -160,16 +168,11 @@ class UartDialogTest : public QObject {
             QCOMPARE(view.combo->count(), 10);
             for (int i = 0; i < 10; ++i)
                 QCOMPARE(view.combo->itemText(i), QString::number(i + 1));
-            QCOMPARE(view.combo->currentIndex(), -1); // no port chosen yet
+            QCOMPARE(view.combo->currentIndex(), 0); // first run: COM1, whose device file is there
+            QCOMPARE(view.path->text(), QString::fromStdString(line1->Path()));
             QCOMPARE(view.status->text(), QStringLiteral("COM port closed"));
             QCOMPARE(view.open->text(), QStringLiteral("Open Port"));
             QCOMPARE(view.exit->text(), QStringLiteral("Exit"));
-
-            view.open->click(); // nothing chosen
-            QCOMPARE(view.status->text(), QStringLiteral("COM port closed"));
-            QCOMPARE(view.open->text(), QStringLiteral("Open Port"));
-            QVERIFY2(view.detail->text().contains("no COM port"), qPrintable(view.detail->text()));
-            QVERIFY(!host->Port().IsOpen());
 
             view.combo->setCurrentIndex(2); // COM3: a device file that is not there
             QCOMPARE(view.path->text(), QStringLiteral("/dev/pcsim-no-such-port"));
@@ -197,6 +200,131 @@ class UartDialogTest : public QObject {
         }));
         QVERIFY(pausedWhileOpen);
         QVERIFY2(!host->Runner().IsPaused(), "running again afterwards");
+    }
+
+    void aFirstRunChoosesAPortThatIsThere_data() {
+        QTest::addColumn<QList<int>>("present"); // the COM numbers with a device file
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("COM1 there") << QList<int>{1, 2} << 1;
+        QTest::newRow("COM1 gone, COM4 there") << QList<int>{4, 7} << 4;
+        QTest::newRow("none there") << QList<int>{} << 1;
+    }
+    void aFirstRunChoosesAPortThatIsThere() {
+        QFETCH(QList<int>, present);
+        QFETCH(int, chosen);
+        host.reset();
+        pcsim::CommandLineOptions options = storage.Options();
+        for (int n = 1; n <= 10; ++n) {
+            options.comPaths[n] = present.contains(n)
+                                      ? (n == chosen ? line1->Path() : line2->Path())
+                                      : "/dev/pcsim-no-such-port-" + std::to_string(n);
+        }
+        host = std::make_unique<SimHost>(options);
+        host->OnCreate();
+        StderrCapture stderrText;
+        QVERIFY(WithUartDialog([&](QDialog* dialog) {
+            DialogView view(dialog);
+            QCOMPARE(view.combo->currentIndex(), chosen - 1);
+            QCOMPARE(view.path->text(), QString::fromStdString(options.comPaths[chosen]));
+            view.open->click(); // pick nothing, press Open Port
+            if (present.isEmpty()) {
+                QVERIFY2(view.detail->text().contains("/dev/pcsim-no-such-port-1"),
+                         qPrintable(view.detail->text()));
+            } else {
+                QCOMPARE(view.status->text(), QStringLiteral("COM%1 port open").arg(chosen));
+            }
+        }));
+        QCOMPARE(host->Port().IsOpen(), !present.isEmpty());
+    }
+
+    void aLongReasonIsShownWholeAndCanBeCopied() {
+        host->OnCreate();
+        StderrCapture stderrText;
+        QVERIFY(WithUartDialog([](QDialog* dialog) {
+            DialogView view(dialog);
+            const QSize before = dialog->size();
+            view.combo->setCurrentIndex(3);
+            view.open->click();
+            QVERIFY2(view.detail->text().contains(QString::fromStdString(kLongPath)),
+                     qPrintable(view.detail->text()));
+            // The dialog grows until the wrapped reason has all the room
+            // it needs, inside the dialog.
+            QTRY_VERIFY(dialog->size() != before);
+            QTRY_VERIFY2(view.detail->height() >= view.detail->heightForWidth(view.detail->width()),
+                         qPrintable(QStringLiteral("%1 high, needs %2")
+                                        .arg(view.detail->height())
+                                        .arg(view.detail->heightForWidth(view.detail->width()))));
+            QVERIFY(view.detail->width() >= view.detail->minimumSizeHint().width());
+            QVERIFY(dialog->width() >= dialog->sizeHint().width());
+            QVERIFY(dialog->height() >= dialog->sizeHint().height());
+            const QRect inDialog(view.detail->mapTo(dialog, QPoint(0, 0)), view.detail->size());
+            QVERIFY(dialog->rect().contains(inDialog));
+            QVERIFY(view.detail->textInteractionFlags() & Qt::TextSelectableByMouse);
+        }));
+    }
+
+    void theListIsAsWideAsItsEntries() {
+        host->OnCreate();
+        QVERIFY(WithUartDialog([](QDialog* dialog) {
+            DialogView view(dialog);
+            view.combo->showPopup();
+            QAbstractItemView* list = view.combo->view();
+            QTRY_VERIFY(list->isVisible());
+            QVERIFY2(list->viewport()->width() >= list->sizeHintForColumn(0),
+                     qPrintable(QStringLiteral("%1 wide, entries need %2")
+                                    .arg(list->viewport()->width())
+                                    .arg(list->sizeHintForColumn(0))));
+            // COM4's entry, with its long device file, is the widest.
+            QVERIFY(list->sizeHintForIndex(view.combo->model()->index(3, 0)).width() >
+                    list->fontMetrics().horizontalAdvance(QString::fromStdString(kLongPath)));
+            view.combo->hidePopup();
+        }));
+    }
+
+    void aFailureStaysWholeInTheStatusBar() {
+        host.reset();
+        {
+            QSettings store = pcsim_test::TemporarySettings::Store();
+            store.setValue("COMPort", Bytes({4}));
+            store.setValue("COMPortConnected", Bytes({1, 0, 0, 0}));
+        }
+        StderrCapture stderrText;
+        host = std::make_unique<SimHost>(Options());
+        host->Run();
+        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        const QString message = host->SerialPortReport();
+        QVERIFY2(message.contains(QString::fromStdString(kLongPath)), qPrintable(message));
+        auto* report = host->statusBar()->findChild<QLabel*>(QStringLiteral("serialPortReport"));
+        QVERIFY(report);
+        const auto shownWhole = [&] {
+            // Visible, cut to its room (never clipped), the whole text as
+            // tooltip, and clear of the CAN ports' labels.
+            QVERIFY(report->isVisible());
+            QCOMPARE(report->toolTip(), message);
+            QVERIFY2(report->text() == message || report->text().endsWith(QChar(0x2026)),
+                     qPrintable(report->text()));
+            QVERIFY(!report->text().isEmpty());
+            QVERIFY(report->fontMetrics().horizontalAdvance(report->text()) <=
+                    report->contentsRect().width());
+            for (QLabel* label : host->statusBar()->findChildren<QLabel*>()) {
+                if (label != report && label->isVisible())
+                    QVERIFY2(!label->geometry().intersects(report->geometry()),
+                             qPrintable(label->text()));
+            }
+        };
+        QTRY_VERIFY(report->isVisible());
+        shownWhole();
+        const int windowWidth = host->width();
+
+        // Hovering the menus: a hint covers the message while it shows,
+        // and an item without one (what leaving a menu sends) brings it back.
+        QStatusTipEvent hint(QStringLiteral("a menu item's hint"));
+        QApplication::sendEvent(host.get(), &hint);
+        QVERIFY(!report->isVisible());
+        host->MenuAction(pcsim::kMenuPause)->showStatusText(host.get());
+        QTRY_VERIFY(report->isVisible());
+        shownWhole();
+        QCOMPARE(host->width(), windowWidth); // the long message does not widen the window
     }
 
     void closingTheDialogLeavesThePortOpen() {
@@ -262,7 +390,7 @@ class UartDialogTest : public QObject {
         host = std::make_unique<SimHost>(Options());
         host->OnCreate();
         QVERIFY(!host->Port().IsOpen());
-        const QString message = host->statusBar()->currentMessage();
+        const QString message = host->SerialPortReport();
         QVERIFY2(message.contains("COM3") && message.contains("/dev/pcsim-no-such-port"),
                  qPrintable(message));
         QVERIFY2(stderrText.Text().contains(message), "and on stderr");
@@ -288,7 +416,7 @@ class UartDialogTest : public QObject {
                      qPrintable(view.detail->text()));
         }));
         QVERIFY(!host->Port().IsOpen());
-        const QString message = host->statusBar()->currentMessage();
+        const QString message = host->SerialPortReport();
         QVERIFY2(message.startsWith("COM1 port closed: ") &&
                      message.contains(QString::fromStdString(line1->Path())),
                  qPrintable(message));
@@ -317,9 +445,9 @@ class UartDialogTest : public QObject {
             OpenInTheDialog(1);
             line1->CloseMaster();
         }
-        QTRY_VERIFY(!host->statusBar()->currentMessage().isEmpty());
+        QTRY_VERIFY(!host->SerialPortReport().isEmpty());
         OpenInTheDialog(2);
-        QCOMPARE(host->statusBar()->currentMessage(), QString());
+        QCOMPARE(host->SerialPortReport(), QString());
     }
 
     void deviceBytesGoOutWhileTheSimulationRuns() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "host/trace/AscFormat.h"
 #include "host/trace/CandumpFormat.h"
@@ -241,11 +242,69 @@ TEST_F(TraceConvert, CommandLineMistakesExitWithTwo) {
     auto r = Tool("convert " + kVehicleLog + " " + File("out.txt"));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("give --to"), std::string::npos) << r.err;
+    r = Tool("convert " + kVehicleLog + " " + folder.Path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(folder.Path() + " is a directory"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("give --to"), std::string::npos) << r.err;
     r = Tool("convert --to asc " + kVehicleLog + " " + File("out.txt"));
     EXPECT_EQ(r.status, 0) << r.err;
     r = Tool("convert " + File("absent.log") + " " + File("out.ctb"));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
+}
+
+TEST_F(TraceConvert, ConvertRefusesAnOutputThatIsItsInput) {
+    // The recording must survive any spelling of its own name as OUT.
+    const std::string recording = ReadFile(kVehicleLog);
+    WriteFile(File("rec.log"), recording);
+    std::filesystem::create_symlink(File("rec.log"), File("link.log"));
+    std::filesystem::create_hard_link(File("rec.log"), File("hard.log"));
+    const std::string outs[] = {File("rec.log"), folder.Path() + "/./rec.log", File("link.log"),
+                                File("hard.log")};
+    for (const std::string& out : outs) {
+        const auto r = Tool("convert --to candump " + File("rec.log") + " " + out);
+        EXPECT_EQ(r.status, 2) << out;
+        EXPECT_NE(r.err.find("pcsim-trace: convert: OUT " + out + " is the input"),
+                  std::string::npos)
+            << out << ": " << r.err;
+        EXPECT_EQ(ReadFile(File("rec.log")), recording) << out;
+    }
+    // The input named through the link, the file itself as OUT.
+    const auto r = Tool("convert --to candump " + File("link.log") + " " + File("rec.log"));
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(ReadFile(File("rec.log")), recording);
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+TEST_F(TraceConvert, EveryMessageStartsWithTheToolsName) {
+    // What a script greps for, and what tells a user which program spoke.
+    WriteFile(File("broken.log"), "(1.000000) can0 123#1\n");
+    WriteFile(File("short.ctb"), std::string("CTB\0\2\0\0\0", 8) + "partial");
+    const std::string cases[] = {
+        "convert " + File("broken.log") + " " + File("out.ctb"),
+        "convert " + File("absent.log") + " " + File("out.ctb"),
+        "convert " + kVehicleLog + " " + File("out.txt"),
+        "convert " + kVehicleLog + " " + File("missing/out.ctb"),
+        "convert --port 1 " + kVehicleLog + " " + File("out.ctb"), // notes only
+        "convert " + kVehicleLog + " " + kVehicleLog,
+        "dump " + kVehicleLog,
+        "dump " + File("absent.ctb"),
+        "dump " + File("short.ctb"),
+        "convert --version",
+        "split",
+    };
+    for (const std::string& args : cases) {
+        const auto r = Tool(args);
+        EXPECT_FALSE(r.err.empty()) << args;
+        std::istringstream lines(r.err);
+        for (std::string line; std::getline(lines, line);) {
+            if (line == "Run 'pcsim-trace --help' for the usage.") continue;
+            EXPECT_EQ(line.rfind("pcsim-trace: ", 0), 0u) << args << ": " << line;
+        }
+    }
+    EXPECT_NE(Tool("--version").err.find("pcsim-trace: unknown option '--version'"),
+              std::string::npos);
 }
 
 TEST_F(TraceConvert, DumpListsACtbFile) {
