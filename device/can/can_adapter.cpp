@@ -89,7 +89,9 @@ int can_bind(int port) {
 int can_open(int port) {
     const char* selector = as().selector[port];
     const CanDriverApi* driver = driver_of(port);
-    return published(port, driver, driver->open(port, selector));
+    const int result = driver->open(port, selector);
+    if (result == 0) can_failure_clear(port);
+    return published(port, driver, result);
 }
 
 int can_close(int port) {

@@ -1,5 +1,7 @@
 #include "device/can/can_cando.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <strings.h>
@@ -104,9 +106,14 @@ void set_timing(CandoPort& p) {
     // Any other bitrate: the device keeps the timing it has.
 }
 
-/* "CANDO: Failed to map CAN port %d to CANdo" */
-int fail_open(int port) {
-    return can_report_failed_map("CANDO", "CANdo", port);
+/* "CANDO: Failed to map CAN port %d to CANdo", and why. */
+__attribute__((format(printf, 2, 3))) int fail_open(int port, const char* fmt, ...) {
+    char reason[CAN_FAILURE_TEXT_SIZE];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(reason, sizeof reason, fmt, args);
+    va_end(args);
+    return can_report_failed_map("CANDO", "CANdo", port, reason);
 }
 
 } // namespace
@@ -129,13 +136,19 @@ int cando_find_device(int port, const char* selector) {
 
 int cando_open(int port, const char* selector) {
     CandoState& c = cs();
-    if (!cando_bind(1)) return fail_open(port);
+    if (!cando_bind(1)) return fail_open(port, "%s", c.pacing.reason);
     CandoPort& p = c.port[port];
     p.selector = selector;
     if (p.open) return 0;
     const int device = cando_find_device(port, selector);
-    if (device < 0) return fail_open(port);
-    if (c.api.CANdoOpenDevice(p.handle_area, c.devices[device]) != 0) return fail_open(port);
+    if (device < 0) {
+        if (c.device_count == 0)
+            return fail_open(port, "%s finds no CANdo device", CANDO_LIBRARY_NAME);
+        return fail_open(port, "no CANdo device with the serial number %s (%d found)",
+                         selector ? selector : "", static_cast<int>(c.device_count));
+    }
+    if (c.api.CANdoOpenDevice(p.handle_area, c.devices[device]) != 0)
+        return fail_open(port, "CANdoOpenDevice failed for the device %s", device_serial(device));
     set_timing(p);
     svc_sleep_ms(100);
     bool started = c.api.CANdoSetMode(p.handle_area, 0) == 0;
@@ -147,7 +160,10 @@ int cando_open(int port, const char* selector) {
     if (!started) {
         // The device is given back, so that a later open can have it again.
         c.api.CANdoClose(p.handle_area);
-        return fail_open(port);
+        return fail_open(port,
+                         "the device %s did not start (CANdoSetMode, CANdoFlushBuffers or "
+                         "CANdoSetState failed)",
+                         device_serial(device));
     }
     p.open = 1;
     svc_sleep_ms(10);

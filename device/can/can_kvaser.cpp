@@ -1,5 +1,7 @@
 #include "device/can/can_kvaser.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -97,9 +99,14 @@ int set_bit_timing(int port, const CanBitTiming* timing) {
     return kvaser_set_bitrate(port, timing->t[0]);
 }
 
-/* "KVASER: Failed to map CAN port %d to Kvaser" */
-int fail_open(int port) {
-    return can_report_failed_map("KVASER", "Kvaser", port);
+/* "KVASER: Failed to map CAN port %d to Kvaser", and why. */
+__attribute__((format(printf, 2, 3))) int fail_open(int port, const char* fmt, ...) {
+    char reason[CAN_FAILURE_TEXT_SIZE];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(reason, sizeof reason, fmt, args);
+    va_end(args);
+    return can_report_failed_map("KVASER", "Kvaser", port, reason);
 }
 
 } // namespace
@@ -110,29 +117,40 @@ int kvaser_bind(int forced) {
 
 int kvaser_open(int port, const char* selector) {
     KvaserState& k = ks();
-    if (!kvaser_bind(1)) return fail_open(port);
+    if (!kvaser_bind(1)) return fail_open(port, "%s", k.pacing.reason);
     KvaserPort& p = k.port[port];
     p.selector = selector;
     if (p.open) return 0;
 
     const int channel = selector ? std::atoi(selector) : port;
-    if (channel == -1) return fail_open(port);
+    if (channel == -1) return fail_open(port, "channel -1 is no channel");
     char name[256];
     uint64_t serial = 0;
     uint64_t firmware = 0;
     if (k.api.canGetChannelData(channel, KVASER_DATA_CHANNEL_NAME, name, sizeof name) != 0 ||
         k.api.canGetChannelData(channel, KVASER_DATA_SERIAL, &serial, sizeof serial) != 0 ||
         k.api.canGetChannelData(channel, KVASER_DATA_FIRMWARE, &firmware, sizeof firmware) != 0) {
-        return fail_open(port);
+        return fail_open(port, "%s has no channel %d (it reports %d)", KVASER_LIBRARY_NAME, channel,
+                         static_cast<int>(k.channel_count));
     }
     const int handle = k.api.canOpenChannel(channel, KVASER_OPEN_FLAGS);
-    if (handle < 0) return fail_open(port);
-    if (set_bitrate_on_channel(handle, p.bitrate) != 0 ||
-        k.api.canSetBusOutputControl(handle, KVASER_DRIVER_NORMAL) != 0 ||
-        k.api.canBusOn(handle) != 0) {
+    if (handle < 0)
+        return fail_open(port, "canOpenChannel(%d) failed with status %d", channel, handle);
+    const char* step = "setting the bitrate";
+    int status = set_bitrate_on_channel(handle, p.bitrate);
+    if (status == 0) {
+        step = "canSetBusOutputControl";
+        status = k.api.canSetBusOutputControl(handle, KVASER_DRIVER_NORMAL);
+    }
+    if (status == 0) {
+        step = "canBusOn";
+        status = k.api.canBusOn(handle);
+    }
+    if (status != 0) {
         // The channel is given back, so that a later open can have it again.
         k.api.canClose(handle);
-        return fail_open(port);
+        return fail_open(port, "channel %d: %s failed with status %d (bitrate %u bit/s)", channel,
+                         step, status, static_cast<unsigned>(p.bitrate));
     }
     p.handle = handle;
     can_report("KVASER: Mapped CAN port %d to Kvaser (Ch:%d, Ser:(%d)%d, Fw:%d.%d.%d.%d)\n",

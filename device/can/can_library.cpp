@@ -18,15 +18,32 @@ void can_set_library_dir(const char* dir) {
     std::strcpy(ls().dir, dir);
 }
 
-void* can_library_open(const char* name) {
+void* can_library_open(const char* name, char* why, size_t size) {
+    char in_dir[CAN_FAILURE_TEXT_SIZE] = "";
     if (ls().dir[0] != '\0') {
         char path[CAN_LIBRARY_DIR_MAX + 64];
         const int n = std::snprintf(path, sizeof path, "%s/%s", ls().dir, name);
         if (n > 0 && static_cast<size_t>(n) < sizeof path) {
             if (void* library = svc_library_open(path)) return library;
+            std::snprintf(in_dir, sizeof in_dir, "%s", svc_library_error());
         }
     }
-    return svc_library_open(name);
+    if (void* library = svc_library_open(name)) return library;
+    if (why && size > 0) {
+        // The loader's own words say whether the file is missing or could
+        // not be loaded (another architecture, a library it needs).
+        if (in_dir[0] != '\0')
+            std::snprintf(why, size,
+                          "cannot load %s from --can-lib-dir %s (%s) nor from the loader path (%s)",
+                          name, ls().dir, in_dir, svc_library_error());
+        else
+            std::snprintf(
+                why, size,
+                "cannot load %s from the loader path (%s); --can-lib-dir DIR looks in DIR "
+                "first",
+                name, svc_library_error());
+    }
+    return nullptr;
 }
 
 int can_bind_attempt_due(const CanBindPacing* pacing, int forced) {
@@ -43,7 +60,9 @@ int can_library_bind(const CanLibraryBinding* binding, int forced) {
     if (*binding->bound) return 1;
     if (!can_bind_attempt_due(binding->pacing, forced)) return 0;
     binding->reset();
-    void* library = can_library_open(binding->file_name);
+    char* reason = binding->pacing->reason;
+    reason[0] = '\0';
+    void* library = can_library_open(binding->file_name, reason, sizeof binding->pacing->reason);
     *binding->library = library;
     if (library) {
         bool complete = true;
@@ -51,7 +70,14 @@ int can_library_bind(const CanLibraryBinding* binding, int forced) {
         for (size_t i = 0; i < binding->entry_count; ++i) {
             const CanEntryPoint& e = binding->entry_points[i];
             void* fn = svc_library_symbol(library, e.name);
-            if (!fn && e.required) complete = false;
+            if (!fn && e.required) {
+                if (complete)
+                    std::snprintf(reason, sizeof binding->pacing->reason,
+                                  "%s has no entry point %s: not the library this back-end needs, "
+                                  "or a version too old",
+                                  binding->file_name, e.name);
+                complete = false;
+            }
             std::memcpy(api + e.offset, &fn, sizeof fn);
         }
         if (complete) {
@@ -84,7 +110,8 @@ void can_report(const char* fmt, ...) {
     svc_debug_print("%s", text);
 }
 
-int can_report_failed_map(const char* backend, const char* target, int port) {
+int can_report_failed_map(const char* backend, const char* target, int port, const char* reason) {
     can_report("%s: Failed to map CAN port %d to %s\n", backend, port + 1, target);
+    can_failure_set(port, reason ? reason : "");
     return -1;
 }

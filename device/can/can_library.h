@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "device/can/can_failure.h"
+
 constexpr int CAN_LIBRARY_DIR_MAX = 512; // bytes of the library directory, NUL included
 /* A failed binding is tried again after this much device clock. A search of
  * the loader path for a missing library costs about a millisecond, far too
@@ -20,13 +22,15 @@ struct CanLibraryState {
  * searches the loader path only. */
 void can_set_library_dir(const char* dir);
 /* Open library `name` from the library directory, else from the loader
- * path; NULL when neither has it. */
-void* can_library_open(const char* name);
+ * path; NULL when neither has it, with why in `why` (size bytes; may be
+ * NULL): where it was looked for and what the loader said. */
+void* can_library_open(const char* name, char* why, size_t size);
 
 /* Retry pacing of one back-end's binding. */
 struct CanBindPacing {
-    uint8_t failed;        // the last binding attempt failed
-    uint32_t failed_at_ms; // device clock of that attempt
+    uint8_t failed;                     // the last binding attempt failed
+    uint32_t failed_at_ms;              // device clock of that attempt
+    char reason[CAN_FAILURE_TEXT_SIZE]; // why it failed; "" after a success
 };
 /* 1 when a binding attempt may run now: always when forced (an explicit
  * open) or when nothing failed yet, else once CAN_BIND_RETRY_MS passed. */
@@ -64,7 +68,9 @@ struct CanLibraryBinding {
  * library, resolve every entry point (an optional one may stay NULL). With
  * all required ones found, start and set the bound flag; otherwise close
  * the library again and forget every entry point, so that nothing is left
- * for the next attempt to trip over. Either way the attempt is recorded. */
+ * for the next attempt to trip over. Either way the attempt is recorded,
+ * with the reason of a failure (the library not found, an entry point
+ * missing) in the pacing's reason. */
 int can_library_bind(const CanLibraryBinding* binding, int forced);
 /* Close a bound library: handle NULL, every entry point forgotten, bound
  * flag cleared. The retry pacing stays. */
@@ -75,5 +81,6 @@ void can_library_unbind(const CanLibraryBinding* binding);
  * feed. */
 void can_report(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 /* The report of a failed open, "<backend>: Failed to map CAN port <port + 1>
- * to <target>", and the open's result -1. */
-int can_report_failed_map(const char* backend, const char* target, int port);
+ * to <target>", and the open's result -1. reason (NULL for none) is why, in
+ * the host's words, published for the port (can_failure.h). */
+int can_report_failed_map(const char* backend, const char* target, int port, const char* reason);

@@ -21,10 +21,24 @@ static SocketcanState& ss() {
 
 namespace {
 
-/* "SOCKETCAN: Failed to map CAN port %d to <interface>" */
-int fail_open(int port, const char* interface_name) {
+/* "SOCKETCAN: Failed to map CAN port %d to <interface>", and why: the call
+ * that failed with the system's error text. */
+int fail_open(int port, const char* interface_name, const char* call, int error) {
+    char reason[CAN_FAILURE_TEXT_SIZE];
+    if (!interface_name)
+        std::snprintf(reason, sizeof reason, "no interface named (socketcan:IF)");
+    else if (!call)
+        std::snprintf(reason, sizeof reason,
+                      "'%s' is longer than an interface name (%d characters)", interface_name,
+                      IFNAMSIZ - 1);
+    else if (error == ENODEV)
+        std::snprintf(reason, sizeof reason, "there is no network interface %s (%s: %s)",
+                      interface_name, call, std::strerror(error));
+    else
+        std::snprintf(reason, sizeof reason, "%s: %s: %s", interface_name, call,
+                      std::strerror(error));
     return can_report_failed_map("SOCKETCAN", interface_name ? interface_name : "(no interface)",
-                                 port);
+                                 port, reason);
 }
 
 } // namespace
@@ -99,21 +113,30 @@ int socketcan_open(int port, const char* interface_name) {
     p.selector = interface_name;
     if (p.fd >= 0) return 0;
     if (!interface_name || std::strlen(interface_name) >= IFNAMSIZ)
-        return fail_open(port, interface_name);
+        return fail_open(port, interface_name, nullptr, 0);
     const int fd = socket(PF_CAN, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, CAN_RAW);
-    if (fd < 0) return fail_open(port, interface_name);
+    if (fd < 0) {
+        const int error = errno;
+        return fail_open(port, interface_name,
+                         error == EAFNOSUPPORT ? "socket(PF_CAN) (no CAN support in this kernel: "
+                                                 "modprobe can_raw)"
+                                               : "socket(PF_CAN)",
+                         error);
+    }
     ifreq request{};
     std::strncpy(request.ifr_name, interface_name, IFNAMSIZ - 1);
     sockaddr_can address{};
     address.can_family = AF_CAN;
     if (ioctl(fd, SIOCGIFINDEX, &request) < 0) {
+        const int error = errno;
         close(fd);
-        return fail_open(port, interface_name);
+        return fail_open(port, interface_name, "SIOCGIFINDEX", error);
     }
     address.can_ifindex = request.ifr_ifindex;
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0) {
+        const int error = errno;
         close(fd);
-        return fail_open(port, interface_name);
+        return fail_open(port, interface_name, "bind", error);
     }
     socketcan_attach(port, fd);
     can_report("SOCKETCAN: Mapped CAN port %d to SocketCAN (If:%s)\n", port + 1, interface_name);

@@ -2,6 +2,7 @@
 // All CAN state of the device, one field of DeviceMemory.
 #include "device/can/can_adapter.h"
 #include "device/can/can_cando.h"
+#include "device/can/can_failure.h"
 #include "device/can/can_kvaser.h"
 #include "device/can/can_library.h"
 #include "device/can/can_queue.h"
@@ -14,6 +15,7 @@ struct CanState {
     // --- Adapter layer ---
     CanAdapterState adapter;  // per-port adapter type, selector, hooks, status counters
     CanLibraryState library;  // where the vendor libraries are searched
+    CanFailureState failure;  // why each port's last open failed
     KvaserState kvaser;       // Kvaser CANlib binding and channels
     CandoState cando = {};    // CANdo binding, device list, receive buffers
     ReplayState replay = {};  // trace files being played back

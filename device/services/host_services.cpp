@@ -73,7 +73,29 @@ void svc_debug_print(const char* fmt, ...) {
 
 void svc_debug_set_sink(svc_debug_sink_t sink) { g_sink.store(sink, std::memory_order_release); }
 
-void* svc_library_open(const char* name) { return name ? dlopen(name, RTLD_NOW | RTLD_LOCAL) : nullptr; }
+namespace {
+// The loader's text of the last failure on this thread: dlerror() forgets
+// it once read, and a missing name has none of its own.
+thread_local char g_library_error[512];
+
+void keep_library_error(const char* text) {
+    std::snprintf(g_library_error, sizeof g_library_error, "%s", text ? text : "");
+}
+} // namespace
+
+void* svc_library_open(const char* name) {
+    if (!name) {
+        keep_library_error("no library name");
+        return nullptr;
+    }
+    void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    keep_library_error(library ? "" : dlerror());
+    return library;
+}
+
+const char* svc_library_error(void) {
+    return g_library_error;
+}
 
 void* svc_library_symbol(void* library, const char* name) {
     return (library && name) ? dlsym(library, name) : nullptr;

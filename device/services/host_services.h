@@ -42,3 +42,7 @@ void svc_debug_set_sink(svc_debug_sink_t sink);
 void* svc_library_open(const char* name);
 void* svc_library_symbol(void* library, const char* name);
 void svc_library_close(void* library);
+/* Why the last svc_library_open or svc_library_symbol of this thread
+ * failed, in the loader's words; "" when it did not. Valid until the next
+ * call of the family. */
+const char* svc_library_error(void);

@@ -52,11 +52,24 @@ void CanStatusView::Refresh(qint64 elapsedMs) {
         labels[port]->setText(Describe(port, now, perSecond(rx), perSecond(tx)));
         last[port] = now;
     }
+    if (failures.Poll()) {
+        for (int port = 0; port < CAN_PORT_COUNT; ++port) {
+            const std::string& why = failures.Reason(port);
+            labels[port]->setToolTip(why.empty() ? QString()
+                                                 : QStringLiteral("CAN%1 did not open: %2")
+                                                       .arg(port + 1)
+                                                       .arg(QString::fromStdString(why)));
+        }
+    }
     lastMs = elapsedMs;
 }
 
 QString CanStatusView::Text(int port) const {
     return labels[port]->text();
+}
+
+QString CanStatusView::ToolTip(int port) const {
+    return labels[port]->toolTip();
 }
 
 QString CanStatusView::Describe(int port, const CanPortStatus& s, uint32_t rxPerSecond,

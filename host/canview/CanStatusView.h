@@ -1,7 +1,9 @@
 #pragma once
 // The state of both CAN ports in the window's status bar: one permanent
 // label per port with its adapter, whether it is open, and the frames
-// received and sent per second. A timer on the window's thread reads the
+// received and sent per second; while a port is closed because its open
+// failed, the label's tooltip says why (and stderr once, see
+// CanFailureReporter). A timer on the window's thread reads the
 // counters the device keeps in atomics a few times a second; no device
 // thread touches the labels. Transient messages of others in the same bar
 // (showMessage) are left alone.
@@ -13,6 +15,7 @@
 #include <cstdint>
 
 #include "device/can/can_adapter.h"
+#include "host/can/CanFailureReporter.h"
 
 class QLabel;
 class QStatusBar;
@@ -30,6 +33,7 @@ class CanStatusView : public QObject {
      * made (the rates are taken over the time since the last refresh). */
     void Refresh(qint64 elapsedMs);
     QString Text(int port) const;
+    QString ToolTip(int port) const;
 
     /* "CAN1: Kvaser, open, rx 12/s, tx 215/s" or "CAN2: CANdo, closed". */
     static QString Describe(int port, const CanPortStatus& status, uint32_t rxPerSecond,
@@ -41,6 +45,7 @@ class CanStatusView : public QObject {
     qint64 lastMs = 0;                                // time of the last refresh
     QTimer timer;
     QElapsedTimer clock;
+    CanFailureReporter failures{stderr};
 };
 
 } // namespace pcsim

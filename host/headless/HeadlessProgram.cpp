@@ -4,6 +4,7 @@
 #include <string>
 
 #include "device/runtime/sys.h"
+#include "host/can/CanFailureReporter.h"
 #include "host/can/CanTraceSetup.h"
 #include "host/display/ScreenFile.h"
 #include "host/headless/FrameRecorder.h"
@@ -33,6 +34,8 @@ int RunHeadlessProgram(const CommandLineOptions& options, std::FILE* out, std::F
     ScheduleUsbStick(&runner, options, &stick, &stickFailures);
     KeyTrace trace(out);
     if (options.traceKeys) runner.AddObserver(&trace);
+    CanFailureObserver canFailures(err); // why a CAN port did not open
+    runner.AddObserver(&canFailures);
     std::unique_ptr<FrameRecorder> frames;
     if (!options.framesDir.empty()) {
         frames = std::make_unique<FrameRecorder>(options.framesDir, options.frameEveryMs);
@@ -45,6 +48,7 @@ int RunHeadlessProgram(const CommandLineOptions& options, std::FILE* out, std::F
     }
 
     runner.Run(options);
+    canFailures.Poll();
     const bool traced = FinishCanTrace();
 
     std::string ending;

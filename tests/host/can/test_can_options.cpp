@@ -184,11 +184,13 @@ TEST(CanOptions, ProgramExitsTwoWithTheReason) {
     EXPECT_NE(output.find("--can0: unknown adapter 'bogus'"), std::string::npos) << output;
 }
 
+/* The unit's own line for each port, then the host's reason, once for the
+ * whole run although the library is looked for again every 10 s. */
 TEST(CanOptions, ProgramReportsUnmappedPortsOnStderr) {
     pcsim_test::StorageTempDir base;
     const std::string command = std::string(PCSIM_BINARY) +
-                                " --headless --run-ms 100 --can-lib-dir /tmp --root " +
-                                base.Path() + " 2>&1 >/dev/null";
+                                " --headless --run-ms 25000 --can-lib-dir " + base.Path() +
+                                " --root " + base.Path() + " 2>&1 >/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;
@@ -196,9 +198,15 @@ TEST(CanOptions, ProgramReportsUnmappedPortsOnStderr) {
     while (fgets(buf, sizeof buf, pipe))
         output += buf;
     EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 0);
-    EXPECT_EQ(
-        output,
-        "KVASER: Failed to map CAN port 1 to Kvaser\nKVASER: Failed to map CAN port 2 to Kvaser\n");
+    const std::string why = "cannot load libcanlib.so.1 from --can-lib-dir " + base.Path() + " (" +
+                            base.Path() +
+                            "/libcanlib.so.1: cannot open shared object file: No such file or "
+                            "directory) nor from the loader path (libcanlib.so.1: cannot open "
+                            "shared object file: No such file or directory)\n";
+    EXPECT_EQ(output, "KVASER: Failed to map CAN port 1 to Kvaser\n"
+                      "KVASER: Failed to map CAN port 2 to Kvaser\n"
+                      "pc-simulator: CAN port 1: " +
+                          why + "pc-simulator: CAN port 2: " + why);
 }
 
 } // namespace

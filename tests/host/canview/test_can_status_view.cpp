@@ -4,6 +4,7 @@
 #include <QStatusBar>
 #include <QtTest>
 
+#include "device/can/can_failure.h"
 #include "device/device_memory.h"
 #include "host/canview/CanStatusView.h"
 #include "host/qt_test_support.h"
@@ -60,6 +61,22 @@ class TestCanStatusView : public QObject {
         QCOMPARE(view->Text(0), QStringLiteral("CAN1: Kvaser, open, rx 64/s, tx 200/s"));
         QCOMPARE(view->Text(1), QStringLiteral("CAN2: CANdo, closed"));
         QCOMPARE(window.statusBar()->findChildren<QLabel*>().size(), 2);
+    }
+
+    /* A port that did not open says why in its tooltip, until it opens. */
+    void aFailedOpenSaysWhyInTheTooltip() {
+        QMainWindow window;
+        auto* view = new CanStatusView(window.statusBar());
+        QCOMPARE(view->ToolTip(0), QString());
+        can_failure_set(1, "cannot load libcanlib.so.1 from the loader path");
+        view->Refresh(250);
+        QCOMPARE(view->ToolTip(0), QString());
+        QCOMPARE(
+            view->ToolTip(1),
+            QStringLiteral("CAN2 did not open: cannot load libcanlib.so.1 from the loader path"));
+        can_failure_set(1, "");
+        view->Refresh(500);
+        QCOMPARE(view->ToolTip(1), QString());
     }
 
     /* The window shows both ports; without a library they are closed. */

@@ -44,7 +44,8 @@ TEST(HeadlessScript, MenuEventsReachTheDeviceAsZeroAndOneAtTheirTime) {
  * temporary directory; its stdout as text. */
 struct ProgramRun {
     int status = -1;
-    std::string out;
+    std::string out;    // stdout, then stderr
+    std::string stdOut; // stdout alone
 };
 ProgramRun RunProgram(pcsim::CommandLineOptions options) {
     const pcsim_test::StorageTempDir base;
@@ -58,6 +59,7 @@ ProgramRun RunProgram(pcsim::CommandLineOptions options) {
         char buf[512];
         while (std::fgets(buf, sizeof buf, f))
             r.out += buf;
+        if (f == out) r.stdOut = r.out;
         std::fclose(f);
     }
     return r;
@@ -78,14 +80,14 @@ TEST(HeadlessScript, TraceListsKeyChangesAndPageEntriesInOrder) {
                  {3, 3505, 5}}; // the second between two ticks: the device misses it
     const ProgramRun r = RunProgram(o);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "25 page version\n"
-                     "2025 page fuel\n"
-                     "3000 key F5 down\n"
-                     "3025 page gauges\n"
-                     "3100 key F5 up\n"
-                     "3505 key F3 down\n"
-                     "3510 key F3 up\n"
-                     "ran 4000 ms of virtual time: 400 ticks, 160 main loop iterations\n");
+    EXPECT_EQ(r.stdOut, "25 page version\n"
+                        "2025 page fuel\n"
+                        "3000 key F5 down\n"
+                        "3025 page gauges\n"
+                        "3100 key F5 up\n"
+                        "3505 key F3 down\n"
+                        "3510 key F3 up\n"
+                        "ran 4000 ms of virtual time: 400 ticks, 160 main loop iterations\n");
 }
 
 /* A PNG file's pixels as the 320 x 240 bottom-up bits the window converts. */
