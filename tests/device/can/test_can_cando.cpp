@@ -32,6 +32,41 @@ TEST_F(CandoTest, OneDeviceServesBothPorts) {
     EXPECT_EQ(svc_tick_ms() - before, 240u);
 }
 
+/* What each call of an open and a transmit is given: the record of the
+ * device chosen, normal mode, the running state, and the frame's fields
+ * with no flags and no repeat interval. (The calls on the device's handle
+ * area fail in the fake for any other area.) */
+TEST_F(CandoTest, EachCallGetsItsArguments) {
+    Cando().add_device("FIRST");
+    Cando().add_device("SECOND");
+    static const char second[] = "SECOND";
+    can_set_adapter(0, CAN_ADAPTER_CANDO, second);
+    ASSERT_EQ(can_open(0), 0);
+    CanMessage m{};
+    m.id = 0x1ABCDE;
+    m.extended = 1;
+    m.remote = 1;
+    m.dlc = 5;
+    ASSERT_EQ(can_transmit(0, &m), 0);
+    struct Case {
+        const char* call;
+        std::vector<long> args;
+    };
+    const Case cases[] = {
+        {"CANdoOpenDevice", {1}},
+        {"CANdoSetBaudRate", {0, 1, 7, 7, 2, 0}}, // 250 kbit/s
+        {"CANdoSetMode", {0}},
+        {"CANdoSetState", {1}},
+        {"CANdoTransmit", {1, 0x1ABCDE, 1, 5, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(Cando().calls(c.call), 1);
+        for (size_t i = 0; i < c.args.size(); ++i)
+            EXPECT_EQ(Cando().arg(c.call, static_cast<int>(i)), c.args[i]) << "argument " << i;
+    }
+}
+
 TEST_F(CandoTest, PortsChooseDevicesByIndexOrSerial) {
     Cando().add_device("AB12cd");
     Cando().add_device("ZZ99");
@@ -92,7 +127,12 @@ TEST_F(CandoTest, CustomTimingFeedsTheLowBytesInItsOrder) {
         static const long expected[] = {6, 7, 4, 5, 3, 0};
         EXPECT_EQ(Cando().arg("CANdoSetBaudRate", i), expected[i]) << i;
     }
-    EXPECT_EQ(device_memory.can.cando.port[0].bitrate, 50000u);
+    EXPECT_EQ(Cando().calls("CANdoOpenDevice"), 2) << "closed and opened again";
+    // A custom timing stays for later opens, also after a bitrate it has
+    // no row for.
+    can_close(0);
+    ASSERT_EQ(can_open(0), 0);
+    EXPECT_EQ(Cando().arg("CANdoSetBaudRate", 0), 6);
 }
 
 TEST_F(CandoTest, FailedStartClosesTheDeviceAgain) {
@@ -120,7 +160,6 @@ TEST_F(CandoTest, ReceiveFetchesInBulkAndConvertsTimestamps) {
     EXPECT_EQ(m.id, 0x321u);
     EXPECT_EQ(m.dlc, 4);
     EXPECT_EQ(m.timestamp_us, 256u);
-    EXPECT_EQ(device_memory.can.cando.port[0].status[8], 0);
     ASSERT_EQ(can_receive(0, &m), 0);
     EXPECT_EQ(m.extended, 1);
     EXPECT_EQ(m.timestamp_us, 25600u);

@@ -71,6 +71,11 @@ TEST_F(CanFifoTest, MailboxTakesOnlyEightByteFramesOf0x700) {
     app_can0_std_rx(0x700, 8, data);
     EXPECT_EQ(can_mailbox_700_read(got), 8);
     EXPECT_EQ(got[7], 8);
+    // The mailbox's frame is a frame of the standard FIFO as well.
+    uint8_t fifo[8] = {};
+    EXPECT_EQ(can_fifo_read(CAN_FIFO_PORT0_STD, nullptr, &id, nullptr, fifo, 8), 8);
+    EXPECT_EQ(id, 0x700u);
+    EXPECT_EQ(fifo[7], 8);
     uint16_t age = 0;
     can_fifo_read(CAN_FIFO_MAILBOX_700, &age, &id, nullptr, nullptr, 8);
     EXPECT_EQ(age, 1) << "the mailbox counts the reads since the frame came";

@@ -95,6 +95,11 @@ TEST_F(KvaserTest, TransmitPassesIdDataAndExtendedFlag) {
     m.data[0] = 0xAA;
     m.data[1] = 0x55;
     ASSERT_EQ(can_transmit0(&m), 0);
+    // On the handle the open put on the bus: identifier, dlc, the extended
+    // flag and nothing else.
+    EXPECT_EQ(Canlib().arg("canWrite", 0), Canlib().arg("canBusOn", 0));
+    EXPECT_EQ(Canlib().arg("canWrite", 1), 0x18FF0001);
+    EXPECT_EQ(Canlib().arg("canWrite", 2), 2);
     EXPECT_EQ(Canlib().arg("canWrite", 3), 4);
     uint32_t id;
     uint8_t ext, dlc, data[8];
@@ -102,6 +107,17 @@ TEST_F(KvaserTest, TransmitPassesIdDataAndExtendedFlag) {
     EXPECT_EQ(id, 0x18FF0001u);
     EXPECT_EQ(dlc, 2);
     EXPECT_EQ(data[1], 0x55);
+    // A standard frame on the other port goes out on that port's handle,
+    // without flags.
+    ASSERT_EQ(can_open(1), 0);
+    const long handle1 = Canlib().arg("canBusOn", 0);
+    EXPECT_NE(handle1, Canlib().arg("canWrite", 0));
+    m.id = 0x123;
+    m.extended = 0;
+    ASSERT_EQ(can_transmit(1, &m), 0);
+    EXPECT_EQ(Canlib().arg("canWrite", 0), handle1);
+    EXPECT_EQ(Canlib().arg("canWrite", 1), 0x123);
+    EXPECT_EQ(Canlib().arg("canWrite", 3), 0);
     Canlib().force("canWrite", -2);
     EXPECT_EQ(can_transmit(0, &m), -1);
 }
@@ -181,7 +197,14 @@ TEST_F(KvaserTest, LibraryMissingAnEntryPointIsRefused) {
     EXPECT_EQ(Debug(), "KVASER: Failed to map CAN port 1 to Kvaser\n");
     EXPECT_EQ(incomplete.calls("canInitializeLibrary"), 0)
         << "nothing is called on an incomplete library";
-    EXPECT_EQ(device_memory.can.kvaser.library, nullptr);
+    EXPECT_EQ(incomplete.call_log(), std::string());
+    EXPECT_EQ(can_is_open(0), 0);
+    // Nothing of it is kept: the next open binds the complete library
+    // afresh and runs its whole sequence there.
+    can_set_library_dir(FakeLibDir().c_str());
+    EXPECT_EQ(can_open(0), 0);
+    EXPECT_STREQ(Canlib().call_log(), kOpenSequence);
+    EXPECT_EQ(incomplete.call_log(), std::string());
 }
 
 /* The start-up with no library anywhere: both ports report, and every
@@ -196,24 +219,26 @@ TEST_F(KvaserTest, NoLibraryFailsFastOnEveryCall) {
     EXPECT_EQ(
         Debug(),
         "KVASER: Failed to map CAN port 1 to Kvaser\nKVASER: Failed to map CAN port 2 to Kvaser\n");
-    // No attempt to bind until the retry time: the time of the last failed
-    // attempt stays that of the opens while the clock moves on.
-    const uint32_t failed_at = device_memory.can.kvaser.pacing.failed_at_ms;
+    // No attempt to bind until the retry time: with the library there now,
+    // a second of receive and transmit calls never loads it.
+    can_set_library_dir(FakeLibDir().c_str());
     CanMessage m{};
     for (int i = 0; i < 1000; ++i) {
         svc_clock_advance(1);
         EXPECT_EQ(can_receive(i & 1, &m), -1);
         EXPECT_EQ(can_transmit(i & 1, &m), -1);
     }
-    EXPECT_EQ(device_memory.can.kvaser.pacing.failed_at_ms, failed_at);
+    EXPECT_EQ(Canlib().calls("canInitializeLibrary"), 0);
+    EXPECT_EQ(Canlib().calls("canWrite") + Canlib().calls("canRead"), 0);
 
-    // After the retry time the library is looked for again and found.
-    can_set_library_dir(FakeLibDir().c_str());
-    EXPECT_EQ(can_receive(0, &m), -1);
-    EXPECT_EQ(device_memory.can.kvaser.bound, 0);
+    // After the retry time the library is looked for again and found; the
+    // ports stay closed until they are opened.
     svc_clock_advance(CAN_BIND_RETRY_MS - 1000);
     EXPECT_EQ(can_receive(0, &m), -1);
-    EXPECT_EQ(device_memory.can.kvaser.bound, 1);
+    EXPECT_STREQ(Canlib().call_log(), "canInitializeLibrary canGetNumberOfChannels");
+    EXPECT_EQ(can_open(0), 0);
+    EXPECT_EQ(can_receive(0, &m), -1);
+    EXPECT_EQ(Canlib().calls("canRead"), 1) << "an open port reads";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // start and stop, their file numbers, the header and line bytes, a port
 // whose file cannot be made, the FIFOs with logging off, and the files of a
 // finished recording closed.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <unistd.h>
@@ -141,7 +142,30 @@ TEST_F(CanLog, LinesHoldTheFrameAndTheApplicationClock) {
     EXPECT_EQ(ReadText(Log(2, 1)),
               kHeader + " 0    000007FF    0                                       12.345000\n"
                         " 1    00000000    8     01  02  03  04  05  06  07  08    12.345000\n");
-    EXPECT_EQ(kHeader.size(), 63u);
+    EXPECT_EQ(ReadText(Log(1, 1)).find('\n') + 1, 63u) << "the header on the stick is 63 bytes";
+}
+
+/* A recording that runs on: after 10 s and more of virtual time every line
+ * received so far is on the stick while its file is still open, so a unit
+ * switched off (or a program killed) loses nothing it has logged. */
+TEST_F(CanLog, LinesAreOnTheStickWhileTheRecordingRuns) {
+    Insert();
+    Run(200);
+    ASSERT_EQ(OpenDescriptors(Log(1, 1)), 1);
+    EXPECT_EQ(ReadText(Log(1, 1)), kHeader) << "the header at once";
+    uint8_t data[8] = {};
+    size_t lines = 0;
+    for (uint32_t ms = 200; ms < 10500; ms += 500) {
+        data[0] = static_cast<uint8_t>(ms / 500);
+        app_can0_std_rx(0x100, 1, data);
+        ++lines;
+        Run(500);
+    }
+    EXPECT_EQ(OpenDescriptors(Log(1, 1)), 1) << "still recording";
+    const std::string text = ReadText(Log(1, 1));
+    EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')), 1 + lines) << text;
+    EXPECT_NE(text.find(" 0    00000100    1     14"), std::string::npos)
+        << "the last line, received after 10 s: " << text;
 }
 
 TEST_F(CanLog, AStickInAtStartIsNotRecordedUntilInsertedAgain) {

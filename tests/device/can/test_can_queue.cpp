@@ -1,9 +1,23 @@
 #include <cstring>
+#include <vector>
 
 #include "device/can/can_fixture.h"
 #include "device/can/can_queue.h"
 #include "device/can/can_rx_fifo.h"
 #include "device/can/remote_io.h"
+
+/* The application's receive hook, recording while a test asks for it (the
+ * framework's default does nothing; the demo has none of its own). */
+struct Dispatched {
+    int port;
+    uint32_t id;
+    uint8_t extended;
+    bool operator==(const Dispatched&) const = default;
+};
+static std::vector<Dispatched>* g_dispatched = nullptr;
+void app_can_receive(int port, uint32_t id, uint8_t extended, uint8_t, const uint8_t*) {
+    if (g_dispatched) g_dispatched->push_back({port, id, extended});
+}
 
 namespace {
 
@@ -211,6 +225,46 @@ TEST_F(CanQueueTest, PortNumbersOutOfRangeAreIgnored) {
     EXPECT_EQ(can_ring_count(&Tx(0)) + can_ring_count(&Tx(1)), 0);
     CanPortStatus status;
     EXPECT_EQ(can_port_status(2, &status), -1);
+}
+
+/* One receive pass: both adapters drained first, then port 0's frames
+ * handed on in the order they came, then port 1's; each lands in its own
+ * port's standard or extended FIFO on the way. */
+TEST_F(CanQueueTest, ReceivePassDispatchesPortZeroThenPortOneInArrivalOrder) {
+    std::vector<Dispatched> got;
+    g_dispatched = &got;
+    OpenBoth();
+    const uint8_t data[8] = {};
+    Canlib().inject(1, 0x201, 0, data, 8, 0); // port 1 first on the bus
+    Canlib().inject(0, 0x101, 0, data, 8, 1);
+    Canlib().inject(1, 0x2001, 4, data, 8, 2);
+    Canlib().inject(0, 0x1001, 4, data, 8, 3);
+    Canlib().inject(0, 0x102, 0, data, 8, 4);
+    can_receive_pass();
+    g_dispatched = nullptr;
+    const std::vector<Dispatched> expected = {
+        {0, 0x101, 0}, {0, 0x1001, 1}, {0, 0x102, 0}, {1, 0x201, 0}, {1, 0x2001, 1},
+    };
+    EXPECT_EQ(got, expected);
+
+    // What the application reads from each FIFO: the newest frame of its
+    // port and kind (the traffic log has read each one as it came).
+    struct Fifo {
+        int fifo;
+        uint32_t newest;
+    };
+    const Fifo fifos[] = {
+        {CAN_FIFO_PORT0_STD, 0x102},
+        {CAN_FIFO_PORT0_EXT, 0x1001},
+        {CAN_FIFO_PORT1_STD, 0x201},
+        {CAN_FIFO_PORT1_EXT, 0x2001},
+    };
+    for (const Fifo& f : fifos) {
+        SCOPED_TRACE(f.fifo);
+        uint32_t id = 0;
+        EXPECT_EQ(can_fifo_read(f.fifo, nullptr, &id, nullptr, nullptr, 8), 8);
+        EXPECT_EQ(id, f.newest);
+    }
 }
 
 TEST_F(CanQueueTest, HooksSeeEveryMessageThatPasses) {
